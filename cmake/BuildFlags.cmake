@@ -1,0 +1,17 @@
+# Compiler and linker flags that every target of this project shares, as one interface target.
+include_guard(GLOBAL)
+
+add_library(ptiolite_build_flags INTERFACE)
+target_compile_options(ptiolite_build_flags INTERFACE -Wall -Wextra -Werror)
+
+if(PTIOLITE_SANITIZE)
+  target_compile_options(ptiolite_build_flags INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(ptiolite_build_flags INTERFACE -fsanitize=address,undefined)
+endif()
+
+if(WIN32)
+  # The Windows binaries carry libgcc, libstdc++ and winpthread inside, so that they need only
+  # system DLLs.
+  target_link_options(ptiolite_build_flags INTERFACE -static)
+endif()

@@ -1,0 +1,24 @@
+# Install rules: the library, its public header and a CMake package for find_package(PtIOLite).
+include(CMakePackageConfigHelpers)
+
+install(TARGETS ptiolite
+  EXPORT PtIOLiteTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+set(PTIOLITE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/PtIOLite)
+install(EXPORT PtIOLiteTargets
+  NAMESPACE PtIOLite::
+  DESTINATION ${PTIOLITE_CMAKE_DIR})
+
+configure_package_config_file(cmake/PtIOLiteConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/PtIOLiteConfig.cmake
+  INSTALL_DESTINATION ${PTIOLITE_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/PtIOLiteConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/PtIOLiteConfig.cmake
+  ${PROJECT_BINARY_DIR}/PtIOLiteConfigVersion.cmake
+  DESTINATION ${PTIOLITE_CMAKE_DIR})

@@ -1,0 +1,1 @@
+int ptiolite_smoke_placeholder;

@@ -1,0 +1,1 @@
+// FileIO service, POSIX implementation.

@@ -1,0 +1,1 @@
+// WideText service, POSIX implementation.

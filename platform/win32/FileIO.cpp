@@ -1,0 +1,1 @@
+// FileIO service, Win32 implementation.

@@ -1,0 +1,1 @@
+// Module service, Win32 implementation.

@@ -1,0 +1,1 @@
+// WideText service, Win32 implementation.

@@ -1,0 +1,51 @@
+// GuidKey.h - a property set's GUID as the 16 bytes a drawing file stores, for equality and order.
+#ifndef PTIOLITE_PROPSET_GUIDKEY_H
+#define PTIOLITE_PROPSET_GUIDKEY_H
+
+#include "PtIOLite.h"
+
+#include <array>
+#include <cstring>
+
+namespace PtIOLite {
+
+using GuidBytes = std::array<unsigned char, 16>;
+
+// The GUID in stored order: Data1, Data2 and Data3 little-endian, then Data4. Built from the
+// fields, not from the object's memory, so that the order is the same on every machine.
+inline GuidBytes StoredGuidBytes(const GUID& g) noexcept {
+    const std::uint32_t d1 = g.Data1;
+    const std::uint16_t d2 = g.Data2;
+    const std::uint16_t d3 = g.Data3;
+    GuidBytes b{};
+    b[0] = static_cast<unsigned char>(d1);
+    b[1] = static_cast<unsigned char>(d1 >> 8);
+    b[2] = static_cast<unsigned char>(d1 >> 16);
+    b[3] = static_cast<unsigned char>(d1 >> 24);
+    b[4] = static_cast<unsigned char>(d2);
+    b[5] = static_cast<unsigned char>(d2 >> 8);
+    b[6] = static_cast<unsigned char>(d3);
+    b[7] = static_cast<unsigned char>(d3 >> 8);
+    std::memcpy(b.data() + 8, g.Data4, 8);
+    return b;
+}
+
+// Negative, zero or positive as a orders before, with or after b: the stored bytes compared as
+// unsigned bytes from the first on.
+inline int CompareGuids(const GUID& a, const GUID& b) noexcept {
+    const GuidBytes x = StoredGuidBytes(a);
+    const GuidBytes y = StoredGuidBytes(b);
+    return std::memcmp(x.data(), y.data(), x.size());
+}
+
+// Two GUIDs are the same set when all 16 bytes are equal.
+inline bool SameGuid(const GUID& a, const GUID& b) noexcept { return CompareGuids(a, b) == 0; }
+
+// Ordering of set GUIDs in a table.
+struct GuidLess {
+    bool operator()(const GUID& a, const GUID& b) const noexcept { return CompareGuids(a, b) < 0; }
+};
+
+} // namespace PtIOLite
+
+#endif // PTIOLITE_PROPSET_GUIDKEY_H

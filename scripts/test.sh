@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds ptiolite for every target and runs every test suite; exits non-zero on any failure.
+# Usage: scripts/test.sh [PRESET...]   (default: linux linux-clang linux-sanitize windows)
+set -euo pipefail
+PTIOLITE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$PTIOLITE_ROOT"
+
+scripts/setup.sh
+
+presets=("$@")
+[ ${#presets[@]} -gt 0 ] || presets=(linux linux-clang linux-sanitize windows)
+jobs=$(nproc)
+
+for preset in "${presets[@]}"; do
+  echo "=== $preset: configure and build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  echo "=== $preset: test"
+  if [ "$preset" = windows ]; then
+    # shellcheck source=scripts/wine.sh
+    source scripts/wine.sh
+    wine_start
+  fi
+  ctest --preset "$preset" -j "$jobs"
+  if [ "$preset" = windows ]; then
+    wine_stop
+    trap - EXIT
+  fi
+done
+echo "=== all tests passed: ${presets[*]}"
