@@ -1,0 +1,128 @@
+// DrawingQueries.cpp - the exported drawing queries: extension, Forgemont and Marlin properties.
+#include "PtIOLite.h"
+
+#include "lite/PropertySets.h"
+#include "lite/QueryPipeline.h"
+#include "platform/WideText.h"
+
+namespace PtIOLite {
+
+namespace WideText = Norvane::Plotrane::PAL::WideText;
+
+const GUID ForgemontPropSetGuid = {0xDE84900D, 0x6D4B, 0x7345,
+                                   {0x89, 0xE6, 0xFB, 0x89, 0xC7, 0xCF, 0x72, 0x3F}};
+const GUID MarlinPropSetGuid = {0x8F5676F7, 0xEFE7, 0x42FD,
+                                {0x96, 0x31, 0xC2, 0xBD, 0x17, 0xAD, 0xB4, 0x08}};
+
+namespace {
+
+constexpr WideChar DrawingExtension[] = {'.', 'Q', 'D', 'R', 0};
+
+// The extension buffer of the path split: an extension of 256 units or more, dot included, does
+// not fit with its terminator and counts as no extension.
+constexpr std::size_t ExtensionCapacity = 256;
+
+// The version text has at most 23 units ("65535.65535.65535.65535"); the buffer is the usual
+// path-sized one.
+constexpr std::size_t VersionTextCapacity = 260;
+
+// The text getters' shared algorithm: propValue is cleared first, on every path, and receives the
+// property's text when the query succeeds with a text. A query that succeeds with a number, a
+// boolean or a time leaves propValue empty and still reports the query's result; every caller in
+// this library treats an empty text as a missing property.
+bool GetPropertyText(const WideChar* path, const GUID& setGuid, std::uint32_t propId,
+                     WideString& propValue) {
+    propValue.clear();
+    PtQdrPropVariant value;
+    const bool found = QueryFileProperty(path, setGuid, propId, value);
+    if (found && value.kind() == PtQdrPropVariant::KindString)
+        propValue = value.getString();
+    return found;
+}
+
+// The text getter of the Marlin set; IsMarlinQdrFile is its only caller.
+bool GetMarlinAppInfoProperty(const WideChar* path, std::uint32_t propId, WideString& propValue) {
+    return GetPropertyText(path, MarlinPropSetGuid, propId, propValue);
+}
+
+std::uint32_t WidenField(std::int16_t field) {
+    return static_cast<std::uint16_t>(field);
+}
+
+} // namespace
+
+bool GetForgemontAppInfoProperty(const WideChar* path, std::uint32_t propId,
+                                 PtQdrPropVariant& propValue) {
+    return QueryFileProperty(path, ForgemontPropSetGuid, propId, propValue);
+}
+
+bool GetForgemontAppInfoProperty(const WideChar* path, std::uint32_t propId,
+                                 WideString& propValue) {
+    return GetPropertyText(path, ForgemontPropSetGuid, propId, propValue);
+}
+
+bool GetForgemontFileVersion(const WideChar* path, std::uint32_t& major, std::uint32_t& minor,
+                             WideString& versionText) {
+    // Only the text decides: a missing, undecodable or empty property all read as no version.
+    WideString stored;
+    GetForgemontAppInfoProperty(path, ForgemontFileVersionId, stored);
+    if (stored.empty())
+        return false;
+
+    // Fields that the reading does not reach count as 0, so that major and minor are always
+    // defined when they are written.
+    std::int16_t fields[4] = {0, 0, 0, 0};
+    const int read = WideText::ScanVersionFields(stored.c_str(), fields);
+    major = WidenField(fields[0]);
+    minor = WidenField(fields[1]);
+    if (read < 4)
+        return false;
+
+    WideChar text[VersionTextCapacity];
+    if (!WideText::FormatVersionText(text, VersionTextCapacity, WidenField(fields[0]),
+                                     WidenField(fields[1]), WidenField(fields[2]),
+                                     WidenField(fields[3])))
+        return false;
+    versionText = text;
+    return true;
+}
+
+const GUID& GuidForgemontQDR() {
+    return ForgemontPropSetGuid;
+}
+
+bool IsPlotraneExtension(const WideChar* path) {
+    WideChar extension[ExtensionCapacity];
+    if (!WideText::SplitExtension(path, extension, ExtensionCapacity))
+        return false;
+    return WideText::CompareNoCase(extension, DrawingExtension) == 0;
+}
+
+bool IsForgemontQdrFile(const WideChar* path) {
+    if (!IsPlotraneExtension(path))
+        return false;
+    WideString marker;
+    return GetForgemontAppInfoProperty(path, ForgemontMarkerId, marker) && !marker.empty();
+}
+
+bool IsMarlinQdrFile(const WideChar* path, WideString& markerText, std::int32_t& beforeDot,
+                     std::int32_t& afterDot) {
+    if (!IsPlotraneExtension(path))
+        return false;
+
+    // The marker alone decides the result; the number pair only feeds the two numbers.
+    const bool isMarlin =
+        GetMarlinAppInfoProperty(path, MarlinMarkerId, markerText) && !markerText.empty();
+
+    WideString pair;
+    if (!GetMarlinAppInfoProperty(path, MarlinNumberPairId, pair) || pair.empty())
+        return isMarlin;
+    const std::size_t dot = pair.find(WideChar('.'));
+    if (dot == WideString::npos)
+        return isMarlin;
+    beforeDot = WideText::ToInt(pair.substr(0, dot).c_str());
+    afterDot = WideText::ToInt(pair.c_str() + dot + 1);
+    return isMarlin;
+}
+
+} // namespace PtIOLite

@@ -1,1 +1,0 @@
-int ptiolite_smoke_placeholder;

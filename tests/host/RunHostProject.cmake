@@ -1,0 +1,32 @@
+# RunHostProject.cmake - installs the built library into a fresh prefix, builds the host project
+# against it with find_package(PtIOLite) and runs it.
+# Run with: cmake -DBUILD_DIR= -DSOURCE_DIR= -DWORK_DIR= -DDRAWING= [-DTOOLCHAIN=] [-DEMULATOR=]
+#                 -P RunHostProject.cmake
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed)
+  if(failed)
+    list(JOIN ARGN " " command)
+    message(FATAL_ERROR "failed: ${command}")
+  endif()
+endfunction()
+
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+set(configure ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/host -B ${WORK_DIR}/build -G Ninja
+  -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=Release)
+if(TOOLCHAIN)
+  list(APPEND configure -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
+endif()
+run(${configure})
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+
+set(host ${WORK_DIR}/build/ptiolite_host)
+if(EMULATOR)
+  # A Windows host finds the DLL beside its executable, as an installed application would.
+  file(COPY ${prefix}/bin/ptiolite.dll DESTINATION ${WORK_DIR}/build)
+  set(host ${EMULATOR} ${host}.exe)
+endif()
+run(${host} ${DRAWING})
