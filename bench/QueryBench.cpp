@@ -1,0 +1,156 @@
+// QueryBench.cpp - the drawing queries timed against the bare file I/O that one query needs.
+//
+// The floor is what no reader of the block can avoid: open, read the 128-byte header, close;
+// then open, seek to the block, read it in 2048-byte pieces, close. Each query's time is printed
+// as a ratio to the floor measured in the same run.
+#include "PtIOLite.h"
+#include "fixture/DrawingWriter.h"
+#include "fixture/TempFolder.h"
+#include "platform/FileIO.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace {
+
+using namespace PtIOLite;
+namespace FileIO = Norvane::Plotrane::PAL::FileIO;
+
+constexpr GUID Forgemont = {0xDE84900D, 0x6D4B, 0x7345, {0x89, 0xE6, 0xFB, 0x89, 0xC7, 0xCF, 0x72, 0x3F}};
+constexpr GUID Marlin = {0x8F5676F7, 0xEFE7, 0x42FD, {0x96, 0x31, 0xC2, 0xBD, 0x17, 0xAD, 0xB4, 0x08}};
+
+// A drawing as a Forgemont application writes it: a few sets, the Forgemont one with a dozen
+// properties, the block behind some filler.
+struct SampleDrawing {
+    Fixture::TempFolder folder;
+    WideString path;
+    std::uint32_t blockOffset = 0;
+    std::size_t blockSize = 0;
+
+    SampleDrawing() {
+        std::u16string forgemont = u"<prop_set fmt_id=\"{DE84900D-6D4B-7345-89E6-FB89C7CF723F}\">";
+        for (int id = 200; id < 212; ++id)
+            forgemont += u"<prop id=\"" + Utf16(std::to_string(id)) + u"\"><int>" +
+                         Utf16(std::to_string(id * 7)) + u"</int></prop>";
+        forgemont += u"<prop id=\"258\"><string>Forgemont Designer</string></prop>"
+                     u"<prop id=\"24004\"><string>12,3,0,7</string></prop></prop_set>";
+        const std::u16string marlin =
+            u"<prop_set fmt_id=\"{8F5676F7-EFE7-42FD-9631-C2BD17ADB408}\">"
+            u"<prop id=\"266\"><string>Marlin</string></prop>"
+            u"<prop id=\"259\"><string>4.2</string></prop></prop_set>";
+        Fixture::Drawing drawing = Fixture::DrawingWithSets({{Marlin, marlin}, {Forgemont, forgemont}});
+        drawing.blockOffset = 0x400;
+        drawing.filler = Fixture::Filler(100, 0x55);
+        const Fixture::Layout layout = drawing.layout();
+        blockOffset = static_cast<std::uint32_t>(layout.blockOffset);
+        blockSize = layout.entriesEnd - layout.blockOffset;
+        path = Fixture::WidePath(folder.write("sample.qdr", drawing));
+    }
+
+    static std::u16string Utf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+};
+
+const SampleDrawing& Sample() {
+    static const SampleDrawing sample;
+    return sample;
+}
+
+FileIO::File OpenForReading(const WideString& path) {
+    return FileIO::File::openFile(path.c_str(), FileIO::FileCharUtf16, FileIO::FileOpenRead,
+                                  FileIO::FileShareAll, FileIO::FileOpenExisting);
+}
+
+void BareIo(benchmark::State& state) {
+    const SampleDrawing& sample = Sample();
+    unsigned char buffer[2048];
+    for (auto _ : state) {
+        unsigned int delivered = 0;
+        {
+            const FileIO::File header = OpenForReading(sample.path);
+            header.readFromFile(buffer, 128, &delivered);
+        }
+        {
+            const FileIO::File block = OpenForReading(sample.path);
+            block.seek(sample.blockOffset, FileIO::FileSeekFromStart);
+            for (std::size_t read = 0; read < sample.blockSize; read += sizeof buffer)
+                block.readFromFile(buffer, sizeof buffer, &delivered);
+        }
+        benchmark::DoNotOptimize(buffer);
+    }
+}
+BENCHMARK(BareIo);
+
+void IsForgemontQdrFile(benchmark::State& state) {
+    const SampleDrawing& sample = Sample();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PtIOLite::IsForgemontQdrFile(sample.path.c_str()));
+}
+BENCHMARK(IsForgemontQdrFile);
+
+void GetForgemontFileVersion(benchmark::State& state) {
+    const SampleDrawing& sample = Sample();
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
+    WideString text;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PtIOLite::GetForgemontFileVersion(sample.path.c_str(), major, minor, text));
+}
+BENCHMARK(GetForgemontFileVersion);
+
+void GetForgemontAppInfoPropertyVariant(benchmark::State& state) {
+    const SampleDrawing& sample = Sample();
+    PtQdrPropVariant value;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PtIOLite::GetForgemontAppInfoProperty(sample.path.c_str(), 211, value));
+}
+BENCHMARK(GetForgemontAppInfoPropertyVariant);
+
+// IsMarlinQdrFile reads the file for two properties, so it has twice the floor's I/O.
+void IsMarlinQdrFile(benchmark::State& state) {
+    const SampleDrawing& sample = Sample();
+    WideString marker;
+    std::int32_t beforeDot = 0;
+    std::int32_t afterDot = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PtIOLite::IsMarlinQdrFile(sample.path.c_str(), marker, beforeDot, afterDot));
+}
+BENCHMARK(IsMarlinQdrFile);
+
+// Prints as usual, then each benchmark's time as a ratio to the bare I/O of the same run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto floor = times.find("BareIo");
+        if (floor == times.end() || floor->second <= 0)
+            return;
+        std::printf("\nratio to the bare I/O of one query (open+read 128+close, open+seek+read block+close):\n");
+        for (const auto& [name, time] : times)
+            std::printf("  %-40s %6.2f\n", name.c_str(), time / floor->second);
+    }
+
+private:
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
