@@ -30,7 +30,8 @@ struct PathBuffer {
 // case ignored (ASCII letters on POSIX; the system's rule on Windows), from whatever folder it
 // was loaded. On POSIX a file name that carries a version after it also matches: "libx.so" finds
 // "libx.so.1" and "libx.so.1.0.0", the names under which shared libraries are linked and
-// installed there. Adds no reference to the module. Null when no such module is loaded.
+// installed there. Adds no reference to the module. Null when no such module is loaded (and on
+// POSIX for a name of PathCapacity units or more, or with a lone surrogate).
 Handle FindLoaded(const WideChar* fileName) noexcept;
 
 // The full path of the file of a loaded module, into path. False, with path emptied, when the
@@ -41,6 +42,14 @@ bool ModuleFilePath(Handle module, PathBuffer& path) noexcept;
 // Cuts the last element (the file name) and its separator off path, leaving the folder; a root
 // folder keeps its separator. False, with path unchanged, when there was nothing to cut.
 bool RemoveFileName(PathBuffer& path) noexcept;
+
+// The room rule of AppendFileName on every target: whether a folder of folderUnits units, one
+// separator when needsSeparator, and a file name of nameUnits units fit a PathBuffer.
+constexpr bool AppendedPathFits(std::size_t folderUnits, bool needsSeparator,
+                                std::size_t nameUnits) noexcept {
+    return nameUnits <= PathCapacity - 1 &&
+           folderUnits + (needsSeparator ? 1 : 0) + nameUnits <= PathCapacity - 1;
+}
 
 // Appends one separator and fileName to the folder in path. False, with path unchanged, when the
 // result would not fit PathCapacity.

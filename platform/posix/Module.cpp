@@ -1,5 +1,6 @@
-// Module service, POSIX implementation: the dynamic loader's list of loaded objects (dl_iterate_phdr),
-// dlopen with full paths and dlinfo for a module's path; paths are UTF-8 at the system's side.
+// Module service, POSIX implementation: the dynamic loader's list of loaded objects
+// (dl_iterate_phdr), dlopen with full paths and dlinfo for a module's path; paths are UTF-8 at the
+// system's side.
 #include "platform/Module.h"
 
 #include <dlfcn.h>
@@ -100,9 +101,13 @@ bool ToUtf16(const char* text, PathBuffer& path) noexcept {
     return true;
 }
 
-std::size_t Length(const WideChar* text) noexcept { return std::char_traits<WideChar>::length(text); }
+std::size_t Length(const WideChar* text) noexcept {
+    return std::char_traits<WideChar>::length(text);
+}
 
-char FoldAscii(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldAscii(char c) noexcept {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // True when fileName is name, ASCII letter case ignored, or name followed by a version: one or
 // more groups of a dot and digits ("libx.so.1", "libx.so.1.0.0").
@@ -206,7 +211,7 @@ bool AppendFileName(PathBuffer& path, const WideChar* fileName) noexcept {
     const std::size_t units = Length(path.units);
     const bool separator = units > 0 && path.units[units - 1] != u'/';
     const std::size_t nameUnits = Length(fileName);
-    if (nameUnits > PathCapacity - 1 || units + (separator ? 1 : 0) + nameUnits > PathCapacity - 1)
+    if (!AppendedPathFits(units, separator, nameUnits))
         return false;
     std::size_t at = units;
     if (separator)

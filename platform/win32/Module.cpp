@@ -9,13 +9,17 @@
 namespace Norvane::Plotrane::PAL::Module {
 namespace {
 
-std::size_t Length(const WideChar* text) noexcept { return std::char_traits<WideChar>::length(text); }
+std::size_t Length(const WideChar* text) noexcept {
+    return std::char_traits<WideChar>::length(text);
+}
 
 // A drive letter with its root ("C:\...") or a network share ("\\server\..."); a name that leans
 // on the current drive or folder is none.
 bool IsFullPath(const WideChar* path) noexcept {
-    const bool letter = (path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z');
-    return (letter && path[1] == L':' && path[2] == L'\\') || (path[0] == L'\\' && path[1] == L'\\');
+    const bool letter =
+        (path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z');
+    return (letter && path[1] == L':' && path[2] == L'\\') ||
+           (path[0] == L'\\' && path[1] == L'\\');
 }
 
 } // namespace
@@ -45,9 +49,7 @@ bool AppendFileName(PathBuffer& path, const WideChar* fileName) noexcept {
     // The room is checked here, by the same rule as on the other targets, instead of leaving it to
     // the shell function's own limit.
     const std::size_t units = Length(path.units);
-    const bool separator = units > 0 && path.units[units - 1] != L'\\';
-    const std::size_t nameUnits = Length(fileName);
-    if (nameUnits > PathCapacity - 1 || units + (separator ? 1 : 0) + nameUnits > PathCapacity - 1)
+    if (!AppendedPathFits(units, units > 0 && path.units[units - 1] != L'\\', Length(fileName)))
         return false;
     PathBuffer appended = path;
     if (PathAppendW(appended.units, fileName) == FALSE)

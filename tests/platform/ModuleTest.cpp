@@ -37,28 +37,6 @@ fs::path CopyProbe(const fs::path& folder, const std::string& stem) {
     return copy;
 }
 
-// A folder below base whose file path for a name of nameUnits UTF-16 units is exactly totalUnits
-// long. The padding holds a letter outside ASCII and one outside the 16-bit range, so that UTF-16
-// units and UTF-8 bytes differ, and is split into elements a file system takes.
-fs::path FolderForPathLength(const fs::path& base, std::size_t nameUnits, std::size_t totalUnits) {
-    const std::size_t baseUnits = Wide(base).size();
-    std::size_t padding = totalUnits - baseUnits - 1 - nameUnits;   // the name's separator
-    fs::path folder = base;
-    WideString element;
-    element += static_cast<WideChar>(0x00E9);   // e with acute accent: one unit, two bytes
-    element += static_cast<WideChar>(0xD834);   // musical G clef: two units, four bytes
-    element += static_cast<WideChar>(0xDD1E);
-    while (padding > 0) {
-        // Each element brings its separator; at most 100 units, so 300 bytes never arise.
-        const std::size_t units = padding - 1 > 100 ? 100 : padding - 1;
-        WideString name = units >= element.size() ? element : WideString();
-        name.append(units - name.size(), static_cast<WideChar>('d'));
-        folder /= fs::path(name);
-        padding -= units + 1;
-    }
-    return folder;
-}
-
 TEST(Module, LoadByPathRefusesWhatIsNotAFullPath) {
     // The probe lies in the working folder, so a relative name or a search of the program's
     // folder would find it.
@@ -90,11 +68,8 @@ TEST(Module, LoadedModuleIsFoundByFileNameWithLetterCaseIgnored) {
         std::string name;
         bool found;
     } cases[] = {
-        {"ModuleProbeFound", true},
-        {"MODULEPROBEFOUND", true},
-        {"moduleprobefound", true},
-        {"ModuleProbeFoun", false},
-        {"ModuleProbeFoundX", false},
+        {"ModuleProbeFound", true}, {"MODULEPROBEFOUND", true},   {"moduleprobefound", true},
+        {"ModuleProbeFoun", false}, {"ModuleProbeFoundX", false},
     };
     for (const auto& c : cases) {
         const WideString sought = Wide(c.name + probe.extension().string());
@@ -178,7 +153,8 @@ TEST(Module, PathsUpToTheRoomOfThePathBufferLoadAndLongerOnesAreRefused) {
     };
     for (const auto& c : cases) {
         const std::size_t nameUnits = Wide(c.stem + BuiltProbe().extension().string()).size();
-        const fs::path folder = FolderForPathLength(temp.path() / c.stem, nameUnits, c.pathUnits);
+        const fs::path folder =
+            PtIOLiteTest::FolderForPathLength(temp.path() / c.stem, nameUnits, c.pathUnits);
         const fs::path probe = CopyProbe(folder, c.stem);
         ASSERT_EQ(Wide(probe).size(), c.pathUnits);
         const Module::Handle loaded = Module::LoadByPath(Wide(probe).c_str());
