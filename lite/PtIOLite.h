@@ -272,37 +272,64 @@ PTIOLITE_API bool IsMarlinQdrFile(const WideChar* path, WideString& markerText,
 
 // ---- Bridge to the full library. ----
 
-// The module handle of the full library: the one already loaded in the process, or the one
-// loaded from this library's own folder; null when neither works. A failure is not remembered.
+// The module handle of the full library ("ptio.dll" on Windows, "libptio.so" elsewhere): the one
+// already loaded in the process under that file name (letter case ignored, any folder), else the
+// one loaded by its full path from this library's own folder; never from a search of the
+// system's folders. Null when it is neither loaded nor loadable, also when the path of this
+// library does not fit 260 UTF-16 units or this library's file has another name than its own
+// ("ptiolite.dll"; on Linux "libptiolite.so", with or without a version after it). A failure is
+// not remembered: the next call tries again. The handle is kept for the life of the process and
+// the library is never released.
+// The full library's own dependencies are looked for in its own folder first: on Windows by the
+// load (LOAD_WITH_ALTERED_SEARCH_PATH); on Linux the full library is to be linked with the run
+// path $ORIGIN, which the system's loader follows for the dependencies of a library loaded by its
+// full path.
 PTIOLITE_API HINSTANCE LoadFullLibrary();
 
-// The heavy operations, forwarded unchanged to the full library's registered implementation:
-// ResultOk when it reports success, ResultFail when it reports failure or none is registered.
+// The heavy operations, forwarded unchanged to the full library's registered implementation
+// (loading the full library first when none is registered): ResultOk when its slot returns true,
+// ResultFail when it returns false or when no implementation is registered. No other code is
+// returned, and the arguments are not looked at.
 PTIOLITE_API HRESULT OpenRootStorage(const WideChar* path, bool flag, IStorage*& storage);
 PTIOLITE_API HRESULT ForceCommit(const WideChar* path, IStorage* storage);
 PTIOLITE_API HRESULT GetQdrDependents(const WideChar* path, std::vector<WideString>& dependents,
                                       std::int32_t flags);
 PTIOLITE_API HRESULT GetQdrPreviewBitmap(const WideChar* path, HBITMAP* bitmap, HPALETTE* palette);
 
-// The interface that the full library implements. Its implementation object registers itself
-// with init() while the full library loads; the forwarding functions above reach it through
-// Get(). The order of the virtual members is the binary contract with the full library:
+// The interface that the full library implements. The full library derives its implementation
+// from this class, built with the same compiler family against this header, and registers one
+// object of it with init() while it loads (typically a static object whose constructor calls
+// init()); the forwarding functions above reach it through Get(). Nothing here is implemented by
+// this library except the constructor, the destructor, init and Get.
+//
+// Slots: a slot is one virtual member, counted from 1 in the order of declaration below; the
+// order is the binary contract with the full library:
 //   slot 1 OpenRootStorage, slot 2 ForceCommit, slot 3 the destructor,
 //   slot 4 GetQdrDependents, slot 5 GetQdrPreviewBitmap, slot 6 Reserved.
+// In the virtual table of the C++ ABI that g++, clang and MinGW-w64 g++ use (the Itanium ABI), the
+// destructor's slot takes two entries (the complete-object and the deleting destructor), so the
+// table holds seven entries: OpenRootStorage, ForceCommit, the two destructors,
+// GetQdrDependents, GetQdrPreviewBitmap, Reserved.
 class PTIOLITE_API ptIOInterface {
 public:
+    // Slot 1: opens the root structured storage of the drawing at path into storage.
     virtual bool OpenRootStorage(const WideChar* path, bool flag, IStorage*& storage) = 0;
+    // Slot 2: commits the storage of the drawing at path.
     virtual bool ForceCommit(const WideChar* path, IStorage* storage) = 0;
-    // Clears the registration when this object is the registered one.
+    // Slot 3: pure, so that the class stays abstract, and still defined here: when this object is
+    // the registered one it clears the registration, otherwise the registration is left as it is.
     virtual ~ptIOInterface() = 0;
+    // Slot 4: lists the files the drawing at path depends on into dependents.
     virtual bool GetQdrDependents(const WideChar* path, std::vector<WideString>& dependents,
                                   std::int32_t flags) = 0;
+    // Slot 5: the preview bitmap of the drawing at path, with its palette.
     virtual bool GetQdrPreviewBitmap(const WideChar* path, HBITMAP* bitmap, HPALETTE* palette) = 0;
-    // Held for the full library's own use; this library never calls it.
+    // Slot 6: held for the full library's own use; this library never calls it.
     virtual bool Reserved() = 0;
 
-    // The registered implementation; when none is registered, loads the full library first.
-    // Null when loading registered nothing.
+    // The registered implementation. When none is registered, loads the full library first
+    // (LoadFullLibrary) and returns what its loading registered: null when that was nothing.
+    // While one is registered, no loading is tried.
     static ptIOInterface* Get();
 
 protected:
@@ -311,7 +338,9 @@ protected:
     ptIOInterface(const ptIOInterface&) = delete;
     ptIOInterface& operator=(const ptIOInterface&) = delete;
 
-    // Registers this object unless another one is registered already: the first one wins.
+    // Registers this object unless another one is registered already: the first one wins, also
+    // among registrations on several threads at once; later ones are ignored and do not take the
+    // place of the first when it goes away.
     void init();
 
 private:

@@ -1,1 +1,233 @@
-// Module service, POSIX implementation.
+// Module service, POSIX implementation: the dynamic loader's list of loaded objects
+// (dl_iterate_phdr), dlopen with full paths and dlinfo for a module's path; paths are UTF-8 at the
+// system's side.
+#include "platform/Module.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace Norvane::Plotrane::PAL::Module {
+namespace {
+
+// The UTF-8 form of a text of at most PathCapacity - 1 units: each unit takes at most three bytes
+// (a surrogate pair, two units, takes four).
+constexpr std::size_t Utf8Capacity = (PathCapacity - 1) * 3 + 1;
+
+// The UTF-8 form of a zero-terminated UTF-16 text into out. False for a text longer than
+// PathCapacity - 1 units or with a lone surrogate, which no file name on this side can carry.
+bool ToUtf8(const WideChar* text, char (&out)[Utf8Capacity]) noexcept {
+    std::size_t used = 0;
+    for (std::size_t i = 0; text[i] != 0; ++i) {
+        if (i >= PathCapacity - 1)
+            return false;
+        std::uint32_t code = text[i];
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            const std::uint32_t low = text[i + 1];
+            if (low < 0xDC00 || low > 0xDFFF)
+                return false;
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            ++i;
+        } else if (code >= 0xDC00 && code <= 0xDFFF) {
+            return false;
+        }
+        if (code < 0x80) {
+            out[used++] = static_cast<char>(code);
+        } else if (code < 0x800) {
+            out[used++] = static_cast<char>(0xC0 | (code >> 6));
+            out[used++] = static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out[used++] = static_cast<char>(0xE0 | (code >> 12));
+            out[used++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out[used++] = static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out[used++] = static_cast<char>(0xF0 | (code >> 18));
+            out[used++] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out[used++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out[used++] = static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    out[used] = 0;
+    return true;
+}
+
+// The UTF-16 form of a zero-terminated UTF-8 text into path. False, with path emptied, for
+// malformed UTF-8 (overlong forms and encoded surrogates included) and for a result of
+// PathCapacity units or more.
+bool ToUtf16(const char* text, PathBuffer& path) noexcept {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    std::size_t used = 0;
+    auto fail = [&path]() {
+        path.units[0] = 0;
+        return false;
+    };
+    while (*bytes != 0) {
+        const unsigned lead = *bytes++;
+        std::uint32_t code;
+        int follow;
+        std::uint32_t least;
+        if (lead < 0x80) {
+            code = lead, follow = 0, least = 0;
+        } else if ((lead & 0xE0) == 0xC0) {
+            code = lead & 0x1F, follow = 1, least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            code = lead & 0x0F, follow = 2, least = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            code = lead & 0x07, follow = 3, least = 0x10000;
+        } else {
+            return fail();
+        }
+        for (int k = 0; k < follow; ++k) {
+            if ((*bytes & 0xC0) != 0x80)
+                return fail();
+            code = (code << 6) | (*bytes++ & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return fail();
+        const std::size_t units = code >= 0x10000 ? 2 : 1;
+        if (used + units > PathCapacity - 1)
+            return fail();
+        if (units == 2) {
+            path.units[used++] = static_cast<WideChar>(0xD800 + ((code - 0x10000) >> 10));
+            path.units[used++] = static_cast<WideChar>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            path.units[used++] = static_cast<WideChar>(code);
+        }
+    }
+    path.units[used] = 0;
+    return true;
+}
+
+std::size_t Length(const WideChar* text) noexcept {
+    return std::char_traits<WideChar>::length(text);
+}
+
+char FoldAscii(char c) noexcept {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// True when fileName is name, ASCII letter case ignored, or name followed by a version: one or
+// more groups of a dot and digits ("libx.so.1", "libx.so.1.0.0").
+bool FileNameMatches(const char* fileName, const char* name) noexcept {
+    while (*name != 0) {
+        if (FoldAscii(*fileName) != FoldAscii(*name))
+            return false;
+        ++fileName;
+        ++name;
+    }
+    while (*fileName == '.') {
+        ++fileName;
+        if (*fileName < '0' || *fileName > '9')
+            return false;
+        while (*fileName >= '0' && *fileName <= '9')
+            ++fileName;
+    }
+    return *fileName == 0;
+}
+
+// What the walk over the loaded objects looks for and what it found. The path is copied out
+// because dlopen must not be called while the walk holds the loader's list.
+struct Search {
+    const char* name;
+    char path[4096];
+    bool found;
+};
+
+int VisitLoaded(dl_phdr_info* info, std::size_t, void* data) noexcept {
+    auto* search = static_cast<Search*>(data);
+    const char* objectPath = info->dlpi_name;
+    // The main program and the kernel's virtual object may carry an empty name: nothing to match.
+    if (objectPath == nullptr || objectPath[0] == 0)
+        return 0;
+    const char* slash = std::strrchr(objectPath, '/');
+    if (!FileNameMatches(slash != nullptr ? slash + 1 : objectPath, search->name))
+        return 0;
+    const std::size_t bytes = std::strlen(objectPath);
+    // A path longer than any the system opens cannot be asked for again; look further.
+    if (bytes >= sizeof search->path)
+        return 0;
+    std::memcpy(search->path, objectPath, bytes + 1);
+    search->found = true;
+    return 1;
+}
+
+} // namespace
+
+Handle FindLoaded(const WideChar* fileName) noexcept {
+    char name[Utf8Capacity];
+    if (!ToUtf8(fileName, name) || name[0] == 0)
+        return nullptr;
+    Search search{name, {}, false};
+    dl_iterate_phdr(VisitLoaded, &search);
+    if (!search.found)
+        return nullptr;
+    // RTLD_NOLOAD hands out the handle of the object already loaded (null if it went away since
+    // the walk) and takes a reference, given back at once: finding a module must not keep it.
+    // RTLD_LAZY so that the object's binding mode is left as it is.
+    void* module = dlopen(search.path, RTLD_LAZY | RTLD_NOLOAD);
+    if (module == nullptr)
+        return nullptr;
+    dlclose(module);
+    return static_cast<Handle>(module);
+}
+
+bool ModuleFilePath(Handle module, PathBuffer& path) noexcept {
+    path.units[0] = 0;
+    if (module == nullptr)
+        return false;
+    link_map* map = nullptr;
+    if (dlinfo(static_cast<void*>(module), RTLD_DI_LINKMAP, &map) != 0 || map == nullptr ||
+        map->l_name == nullptr)
+        return false;
+    // An object loaded by a relative path keeps that path; it no longer says where the file is
+    // once the working folder changes, so it is no full path.
+    if (map->l_name[0] != '/')
+        return false;
+    return ToUtf16(map->l_name, path);
+}
+
+bool RemoveFileName(PathBuffer& path) noexcept {
+    std::size_t units = Length(path.units);
+    while (units > 0 && path.units[units - 1] != u'/')
+        --units;
+    if (units == 0) {
+        if (path.units[0] == 0)
+            return false;
+        path.units[0] = 0;
+        return true;
+    }
+    // units - 1 is the last separator. The root keeps its one; "/" alone has nothing to cut.
+    const std::size_t keep = units == 1 ? 1 : units - 1;
+    if (path.units[keep] == 0)
+        return false;
+    path.units[keep] = 0;
+    return true;
+}
+
+bool AppendFileName(PathBuffer& path, const WideChar* fileName) noexcept {
+    const std::size_t units = Length(path.units);
+    const bool separator = units > 0 && path.units[units - 1] != u'/';
+    const std::size_t nameUnits = Length(fileName);
+    if (!AppendedPathFits(units, separator, nameUnits))
+        return false;
+    std::size_t at = units;
+    if (separator)
+        path.units[at++] = u'/';
+    std::memcpy(path.units + at, fileName, nameUnits * sizeof(WideChar));
+    path.units[at + nameUnits] = 0;
+    return true;
+}
+
+Handle LoadByPath(const WideChar* path) noexcept {
+    char bytes[Utf8Capacity];
+    // Only a full path: dlopen searches the library path for a bare name, and resolves a relative
+    // one against the working folder.
+    if (!ToUtf8(path, bytes) || bytes[0] != '/')
+        return nullptr;
+    return static_cast<Handle>(dlopen(bytes, RTLD_NOW));
+}
+
+} // namespace Norvane::Plotrane::PAL::Module

@@ -1,0 +1,68 @@
+// TempFolder.h - a uniquely named folder under the system's temporary folder, removed with what
+// it holds when the object goes away, and folders of a chosen path length; for tests that lay out
+// files of their own.
+#ifndef PTIOLITE_TESTS_BRIDGE_TEMPFOLDER_H
+#define PTIOLITE_TESTS_BRIDGE_TEMPFOLDER_H
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
+
+namespace PtIOLiteTest {
+
+class TempFolder {
+public:
+    // Throws std::filesystem::filesystem_error when the folder cannot be made.
+    TempFolder() {
+        static std::atomic<unsigned> serial{0};
+        std::random_device entropy;
+        const std::uint64_t tag = (std::uint64_t{entropy()} << 32) ^ entropy() ^ ++serial;
+        path_ = std::filesystem::temp_directory_path() / ("ptiolite-" + std::to_string(tag));
+        std::filesystem::create_directories(path_);
+    }
+    // What cannot be removed stays: a module still loaded from it is held open on Windows.
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A folder below base in which a file name of nameUnits UTF-16 units makes a path of exactly
+// totalUnits units. The padding holds a letter outside ASCII and one outside the 16-bit range, so
+// that UTF-16 units and UTF-8 bytes differ, and is split into elements that a file system takes.
+// The folder is not made; a padding of one unit cannot be made, and the path then
+// comes out one unit short.
+inline std::filesystem::path FolderForPathLength(const std::filesystem::path& base,
+                                                 std::size_t nameUnits, std::size_t totalUnits) {
+    std::size_t padding = totalUnits - base.u16string().size() - 1 - nameUnits;
+    std::filesystem::path folder = base;
+    const std::u16string marks = {0x00E9, 0xD834, 0xDD1E}; // e acute; the G clef, a pair
+    while (padding > 0) {
+        // Each element brings its separator; at most 100 units, so never more than 255 bytes, and
+        // never leaving a single unit, which no element can fill.
+        std::size_t units = padding - 1 > 100 ? 100 : padding - 1;
+        if (padding - (units + 1) == 1)
+            --units;
+        if (units == 0)
+            break;
+        std::u16string name = units >= marks.size() ? marks : std::u16string();
+        name.append(units - name.size(), u'd');
+        folder /= std::filesystem::path(name);
+        padding -= units + 1;
+    }
+    return folder;
+}
+
+} // namespace PtIOLiteTest
+
+#endif // PTIOLITE_TESTS_BRIDGE_TEMPFOLDER_H
