@@ -1,4 +1,119 @@
-// FileIO.h - platform layer service (interface).
+// FileIO.h - the platform file class through which the library reads drawing files.
 #ifndef PTIOLITE_PLATFORM_FILEIO_H
 #define PTIOLITE_PLATFORM_FILEIO_H
-#endif
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+namespace Ptrd {
+
+// Why a file is not usable: 0 when it is open and readable, one of the FileStatus values below
+// otherwise.
+using ErrorStatus = std::int32_t;
+
+} // namespace Ptrd
+
+namespace Norvane {
+namespace Plotrane {
+namespace PAL {
+namespace FileIO {
+
+// The status values of File::openStatus(). Callers test only for 0; the other values tell a
+// reader of a test or a debugger why a file did not open.
+namespace FileStatus {
+constexpr Ptrd::ErrorStatus Open = 0;            // open and readable
+constexpr Ptrd::ErrorStatus NoFile = 1;          // a null file, bound to nothing
+constexpr Ptrd::ErrorStatus NotFound = 2;        // no file or folder of that name
+constexpr Ptrd::ErrorStatus AccessDenied = 3;    // no permission, or another program locks it
+constexpr Ptrd::ErrorStatus NotAFile = 4;        // a folder, device or pipe, not a plain file
+constexpr Ptrd::ErrorStatus BadPath = 5;         // not a valid name (an unpaired surrogate on
+                                                 // POSIX, or a name the system rejects)
+constexpr Ptrd::ErrorStatus BadRequest = 6;      // an enumeration value this class does not serve
+constexpr Ptrd::ErrorStatus OtherFailure = 7;    // any other refusal (out of descriptors, ...)
+} // namespace FileStatus
+
+// How the path passed to openFile is encoded. Only UTF-16 paths are served.
+enum FileCharType : std::int32_t {
+    FileCharUtf16 = 1,
+};
+
+// What the opened file is used for. Files are only ever read.
+enum FileOpenMode : std::int32_t {
+    FileOpenRead = 1,
+};
+
+// What other programs may do with the file while it is open here. The one mode served lets
+// them read, write, rename and delete it: a query must never lock a user's drawing against the
+// program that edits it, and POSIX has no mandatory sharing modes, so both targets behave alike.
+enum FileShareMode : std::int32_t {
+    FileShareAll = 2,
+};
+
+// What happens when the path names no file. A file is never created.
+enum FileCreationMode : std::int32_t {
+    FileOpenExisting = 0,
+};
+
+// Where a seek offset counts from.
+enum FileSeekAnchor : std::int32_t {
+    FileSeekFromStart = 0,
+    FileSeekFromCurrent = 1,
+    FileSeekFromEnd = 2,
+};
+
+// A file opened for reading, or a null file bound to no file. Copies share the one open file
+// (and so its read position); the file is closed when the last copy is gone.
+class File {
+public:
+    // Opens the file that the zero-terminated UTF-16 path names, for reading only; the
+    // descriptor or handle is not inherited by child processes. Never throws for a file that
+    // cannot be opened: the result then reports it in openStatus(). Enumeration values other
+    // than FileCharUtf16, FileOpenRead, FileShareAll and FileOpenExisting give
+    // FileStatus::BadRequest. Throws std::bad_alloc when memory runs out, with nothing opened.
+    static File openFile(const void* path, FileCharType charType, FileOpenMode openMode,
+                         FileShareMode shareMode, FileCreationMode creationMode);
+
+    // A file bound to no file: openStatus() is FileStatus::NoFile and it never delivers a byte.
+    static File nullFile() noexcept { return File(nullptr, FileStatus::NoFile); }
+
+    // 0 when the file is open and readable; otherwise a FileStatus value, the same on every call.
+    Ptrd::ErrorStatus openStatus() const noexcept { return status; }
+
+    // Copies share the source's open file; each stays usable after the other is gone. What the
+    // target held before is released (closed, if it was its last copy).
+    File(const File& other) = default;
+    File& operator=(const File& other) = default;
+
+    // Releases this copy; the last copy of an open file closes it.
+    ~File() = default;
+
+    // Reads up to count bytes at the read position into destination and moves the position past
+    // them. True with *bytesRead the number delivered (fewer than count only at the end of the
+    // file, 0 there); bytes delivered before a system error are reported as a true result and
+    // the error recurs on the next call. False, with *bytesRead 0, for a null file or a read the
+    // system refuses; false without writing when bytesRead is null.
+    bool readFromFile(void* destination, unsigned int count, unsigned int* bytesRead) const;
+
+    // Moves the read position to offset bytes from the anchor. False (position unchanged) for a
+    // null file, an unknown anchor, or a position before the start of the file; a position past
+    // the end is accepted and reads there deliver nothing.
+    bool seek(long long offset, FileSeekAnchor anchor) const;
+
+private:
+    // The system's descriptor or handle, closed by its destructor; each implementation defines it.
+    struct Handle;
+
+    File(std::shared_ptr<const Handle> handle, Ptrd::ErrorStatus status) noexcept
+        : handle(std::move(handle)), status(status) {}
+
+    std::shared_ptr<const Handle> handle;
+    Ptrd::ErrorStatus status;
+};
+
+} // namespace FileIO
+} // namespace PAL
+} // namespace Plotrane
+} // namespace Norvane
+
+#endif // PTIOLITE_PLATFORM_FILEIO_H

@@ -1,0 +1,92 @@
+// BufferedFile.cpp - buffered forward reads and the bounded pattern scan over one platform file.
+#include "drawing/BufferedFile.h"
+
+#include <cstring>
+#include <type_traits>
+
+namespace PtIOLite {
+
+using Norvane::Plotrane::PAL::FileIO::File;
+
+// A refill writes its count straight into fill.
+static_assert(std::is_same<std::uint32_t, unsigned int>::value, "fill is the platform's read count");
+
+namespace {
+
+// True when the ring window, its oldest byte at index oldest, holds the pattern's length bytes.
+bool RingMatches(const unsigned char* window, std::uint32_t oldest, std::uint32_t length,
+                 const unsigned char* pattern) {
+    const std::uint32_t tail = length - oldest;  // bytes from the oldest slot to the ring's end
+    return std::memcmp(window + oldest, pattern, tail) == 0 &&
+           std::memcmp(window, pattern + tail, oldest) == 0;
+}
+
+} // namespace
+
+BufferedFile::BufferedFile() noexcept : file(File::nullFile()), buffer(), fill(0), pos(0) {}
+
+bool BufferedFile::readBytes(void* destination, std::uint32_t count) {
+    if (fill - pos >= count) {
+        if (count != 0)
+            std::memcpy(destination, buffer + pos, count);
+        pos += count;
+        return true;
+    }
+    // One status check per call: a null file fails here without a platform call.
+    if (file.openStatus() != 0)
+        return false;
+
+    auto* out = static_cast<unsigned char*>(destination);
+    std::uint32_t remaining = count;
+    for (;;) {
+        const std::uint32_t buffered = fill - pos;
+        const std::uint32_t chunk = buffered < remaining ? buffered : remaining;
+        if (chunk != 0) {
+            std::memcpy(out, buffer + pos, chunk);
+            out += chunk;
+            pos += chunk;
+            remaining -= chunk;
+        }
+        if (remaining == 0)
+            return true;
+
+        // A platform that reports more bytes than asked for has failed as surely as one that
+        // reports an error; trusting the count would read past the buffer.
+        if (!file.readFromFile(buffer, BufferSize, &fill) || fill > BufferSize) {
+            fill = 0;
+            file = File::nullFile();
+        }
+        pos = 0;
+        if (fill == 0)
+            return false;
+    }
+}
+
+std::int32_t BufferedFile::scanPast(const unsigned char* pattern, std::int32_t length) {
+    if (length < 0 || length >= ScanWindowSize)
+        return -1;
+    if (length == 0)
+        return 0;
+
+    const auto width = static_cast<std::uint32_t>(length);
+    unsigned char window[ScanWindowSize];
+    if (!readBytes(window, width))
+        return -1;
+    std::int32_t consumed = length;
+    std::uint32_t oldest = 0;
+    for (;;) {
+        if (RingMatches(window, oldest, width, pattern))
+            return consumed;
+        // The oldest slot takes the next byte and becomes the newest.
+        unsigned char* newest = window + oldest;
+        oldest = oldest + 1 == width ? 0 : oldest + 1;
+        ++consumed;
+        if (!readBytes(newest, 1))
+            return -1;
+        // The byte that made the limit is read but never compared.
+        if (consumed >= ScanLimit)
+            return -1;
+    }
+}
+
+} // namespace PtIOLite

@@ -1,0 +1,54 @@
+// BufferedFile.h - a 2048-byte read buffer in front of one platform file, with a bounded pattern
+// scan, for the forward-only reading of a drawing's application-information block.
+#ifndef PTIOLITE_DRAWING_BUFFEREDFILE_H
+#define PTIOLITE_DRAWING_BUFFEREDFILE_H
+
+#include "platform/FileIO.h"
+
+#include <cstdint>
+
+namespace PtIOLite {
+
+class BufferedFile {
+public:
+    static constexpr std::uint32_t BufferSize = 2048;
+    // scanPast accepts patterns shorter than its window.
+    static constexpr std::int32_t ScanWindowSize = 1024;
+    // scanPast gives up once it has consumed this many bytes: a pattern must end within the
+    // first ScanLimit - 1 bytes.
+    static constexpr std::int32_t ScanLimit = 4096;
+
+    // A null file with nothing buffered. The owner assigns the opened, positioned file to `file`.
+    BufferedFile() noexcept;
+
+    // A copy would share the file's read position but not the buffer.
+    BufferedFile(const BufferedFile&) = delete;
+    BufferedFile& operator=(const BufferedFile&) = delete;
+
+    // The file read from; a null file when nothing can be read. Destroying the BufferedFile
+    // releases it.
+    Norvane::Plotrane::PAL::FileIO::File file;
+
+    // Copies exactly count bytes, in file order, to destination and returns true. Served from
+    // the buffer alone, without a file call, when it holds count bytes. False when fewer could
+    // be delivered: the file is not open, it ends first, or a refill fails (the file then becomes
+    // a null file). On false the bytes delivered before the end stay in destination and are
+    // consumed. Allocates nothing and never throws.
+    bool readBytes(void* destination, std::uint32_t count);
+
+    // Consumes bytes until the last length bytes consumed equal pattern, and returns how many
+    // bytes it consumed (length to ScanLimit - 1), leaving the read position just after the
+    // pattern. -1 when length is outside 0 to ScanWindowSize - 1 (nothing is read then), when the
+    // file ends or a read fails before the pattern, or when ScanLimit bytes were consumed
+    // without a match. Length 0 matches at once and gives 0. Allocates nothing, never throws.
+    std::int32_t scanPast(const unsigned char* pattern, std::int32_t length);
+
+private:
+    unsigned char buffer[BufferSize];
+    std::uint32_t fill;  // valid bytes in buffer, as the last refill reported them
+    std::uint32_t pos;   // index in buffer of the next byte to deliver; pos <= fill
+};
+
+} // namespace PtIOLite
+
+#endif // PTIOLITE_DRAWING_BUFFEREDFILE_H

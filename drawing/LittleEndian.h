@@ -1,0 +1,38 @@
+// LittleEndian.h - reads the little-endian integer fields of drawing files, whatever the machine.
+#ifndef PTIOLITE_DRAWING_LITTLEENDIAN_H
+#define PTIOLITE_DRAWING_LITTLEENDIAN_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace PtIOLite {
+
+// The unsigned integer stored little-endian in the sizeof(T) bytes at field. The bytes are
+// copied out first, so the field may sit at any alignment.
+template <typename T>
+T LoadLittleEndian(const unsigned char* field) noexcept {
+    static_assert(std::is_unsigned<T>::value, "fields are read as unsigned numbers");
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, field, sizeof(T));
+    T value = 0;
+    for (std::size_t i = sizeof(T); i-- > 0;)
+        value = static_cast<T>((value << 8) | bytes[i]);
+    return value;
+}
+
+// True when width bytes at offset lie inside a buffer of size bytes; never overflows.
+constexpr bool FieldInside(std::size_t offset, std::size_t width, std::size_t size) noexcept {
+    return offset <= size && width <= size - offset;
+}
+
+// The field of type T at offset in the size bytes at data, or 0 when it does not lie inside them.
+template <typename T>
+T ReadLittleEndianAt(const unsigned char* data, std::size_t size, std::size_t offset) noexcept {
+    return FieldInside(offset, sizeof(T), size) ? LoadLittleEndian<T>(data + offset) : T(0);
+}
+
+} // namespace PtIOLite
+
+#endif // PTIOLITE_DRAWING_LITTLEENDIAN_H
