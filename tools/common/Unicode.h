@@ -1,0 +1,45 @@
+// Unicode.h - conversions between the tools' UTF-8 texts and the library's UTF-16 texts.
+#ifndef PTIOLITE_TOOLS_UNICODE_H
+#define PTIOLITE_TOOLS_UNICODE_H
+
+#include <PtIOLite.h>
+
+#include <string>
+#include <string_view>
+
+namespace ptiolite_tools {
+
+// How DecodeUtf8 treats what is not UTF-8.
+enum class Utf8Decoding {
+    Strict,          // any ill-formed sequence makes the decoding fail
+    KeepSurrogates,  // as Strict, but an encoded lone surrogate (ED A0..BF xx) stands for itself:
+                     // the form in which Windows file names that are not valid UTF-16 travel
+    Replace,         // every ill-formed sequence becomes U+FFFD
+};
+
+// Decodes text into UTF-16. Returns true when the text was well formed for the chosen decoding.
+// Strict and KeepSurrogates leave out unchanged on false; Replace always fills out.
+// Ill-formed: overlong forms, encoded surrogates (except under KeepSurrogates), code points above
+// U+10FFFF, bytes that start no sequence, and sequences cut short.
+bool DecodeUtf8(std::string_view text, PtIOLite::WideString& out, Utf8Decoding decoding);
+
+// How EncodeUtf8 treats a UTF-16 unit that is a lone surrogate.
+enum class LoneSurrogates {
+    Keep,     // encoded as its own three bytes, so that DecodeUtf8 with KeepSurrogates restores it
+    Replace,  // written as U+FFFD, which keeps the result valid UTF-8
+};
+
+// Encodes UTF-16 units as UTF-8. Never fails.
+std::string EncodeUtf8(PtIOLite::WideString::const_pointer text, std::size_t units,
+                       LoneSurrogates loneSurrogates);
+inline std::string EncodeUtf8(const PtIOLite::WideString& text, LoneSurrogates loneSurrogates) {
+    return EncodeUtf8(text.data(), text.size(), loneSurrogates);
+}
+
+// A name as it can be shown in a message: well-formed UTF-8 stays as it is, and each byte of an
+// ill-formed sequence is written as \xHH, so that nothing is lost and the result is valid UTF-8.
+std::string Printable(std::string_view name);
+
+} // namespace ptiolite_tools
+
+#endif // PTIOLITE_TOOLS_UNICODE_H

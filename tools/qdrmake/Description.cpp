@@ -1,0 +1,207 @@
+// Description.cpp - turns a sample's JSON description into the fields of a drawing file.
+#include "qdrmake/Description.h"
+
+#include "common/Unicode.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+
+namespace qdrmake {
+
+namespace {
+
+using nlohmann::json;
+using PtIOLite::Fixture::Drawing;
+using PtIOLite::Fixture::Entry;
+
+constexpr GUID ForgemontSet = {0xDE84900D, 0x6D4B, 0x7345,
+                               {0x89, 0xE6, 0xFB, 0x89, 0xC7, 0xCF, 0x72, 0x3F}};
+constexpr GUID MarlinSet = {0x8F5676F7, 0xEFE7, 0x42FD,
+                            {0x96, 0x31, 0xC2, 0xBD, 0x17, 0xAD, 0xB4, 0x08}};
+
+// Samples are small; a larger offset only makes a larger file of zeros.
+constexpr std::uint64_t MaxBlockOffset = 1 << 20;
+
+// The value elements the library decodes.
+constexpr const char* ValueElements[] = {"string", "double", "int", "uint", "datetime", "boolval"};
+
+[[noreturn]] void Fail(const std::string& where, const std::string& what) {
+    throw std::invalid_argument(where + ": " + what);
+}
+
+void OnlyFields(const json& object, const std::string& where,
+                std::initializer_list<const char*> allowed) {
+    if (!object.is_object())
+        Fail(where, "must be an object");
+    for (const auto& field : object.items()) {
+        bool known = false;
+        for (const char* name : allowed)
+            known = known || field.key() == name;
+        if (!known)
+            Fail(where, "unknown field \"" + field.key() + "\"");
+    }
+}
+
+std::string Text(const json& value, const std::string& where) {
+    if (!value.is_string())
+        Fail(where, "must be a text");
+    return value.get<std::string>();
+}
+
+std::uint64_t Number(const json& value, const std::string& where, std::uint64_t most) {
+    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > most)
+        Fail(where, "must be a number from 0 to " + std::to_string(most));
+    return value.get<std::uint64_t>();
+}
+
+std::u16string Utf16(const std::string& text, const std::string& where) {
+    PtIOLite::WideString wide;
+    if (!ptiolite_tools::DecodeUtf8(text, wide, ptiolite_tools::Utf8Decoding::Strict))
+        Fail(where, "is not valid UTF-8");
+    return std::u16string(wide.begin(), wide.end());
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", nothing else.
+GUID ParseGuid(const std::string& text, const std::string& where) {
+    static constexpr char Form[] = "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
+    if (text.size() != sizeof Form - 1)
+        Fail(where, "must have the form " + std::string(Form));
+    std::uint8_t bytes[16] = {};
+    std::size_t nibble = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (Form[i] != 'X') {
+            if (text[i] != Form[i])
+                Fail(where, "must have the form " + std::string(Form));
+            continue;
+        }
+        const int digit = HexDigit(text[i]);
+        if (digit < 0)
+            Fail(where, "must have the form " + std::string(Form));
+        bytes[nibble / 2] = static_cast<std::uint8_t>(bytes[nibble / 2] << 4 | digit);
+        ++nibble;
+    }
+    // The text gives the fields most significant digit first.
+    GUID guid{};
+    guid.Data1 = static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+                 static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
+    guid.Data2 = static_cast<std::uint16_t>(bytes[4] << 8 | bytes[5]);
+    guid.Data3 = static_cast<std::uint16_t>(bytes[6] << 8 | bytes[7]);
+    for (int i = 0; i < 8; ++i)
+        guid.Data4[i] = bytes[8 + i];
+    return guid;
+}
+
+std::string GuidText(const GUID& guid) {
+    char text[40];
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
+                  guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
+                  guid.Data4[6], guid.Data4[7]);
+    return text;
+}
+
+// One "prop" element with its value element, as a property-set text holds it.
+std::string PropertyElement(const json& property, const std::string& where) {
+    OnlyFields(property, where,
+               {"id", "string", "double", "int", "uint", "datetime", "boolval"});
+    if (!property.contains("id"))
+        Fail(where, "needs an \"id\"");
+    const std::uint64_t id = Number(property["id"], where + ".id", 0x7FFFFFFF);
+    std::string element;
+    for (const char* name : ValueElements) {
+        if (!property.contains(name))
+            continue;
+        if (!element.empty())
+            Fail(where, "needs exactly one value element");
+        element = name;
+    }
+    if (element.empty())
+        Fail(where, "needs one value element: string, double, int, uint, datetime or boolval");
+    const std::string value = Text(property[element], where + "." + element);
+    return "<prop id=\"" + std::to_string(id) + "\"><" + element + ">" + value + "</" +
+           element + "></prop>";
+}
+
+Entry SetEntry(const json& set, const std::string& where) {
+    OnlyFields(set, where, {"set", "guid", "properties", "text"});
+    GUID guid{};
+    if (set.contains("set") == set.contains("guid"))
+        Fail(where, "needs either \"set\" or \"guid\"");
+    if (set.contains("set")) {
+        const std::string name = Text(set["set"], where + ".set");
+        if (name == "forgemont")
+            guid = ForgemontSet;
+        else if (name == "marlin")
+            guid = MarlinSet;
+        else
+            Fail(where + ".set", "must be \"forgemont\" or \"marlin\"");
+    } else {
+        guid = ParseGuid(Text(set["guid"], where + ".guid"), where + ".guid");
+    }
+
+    if (set.contains("properties") == set.contains("text"))
+        Fail(where, "needs either \"properties\" or \"text\"");
+    std::string text;
+    if (set.contains("text")) {
+        text = Text(set["text"], where + ".text");
+    } else {
+        const json& properties = set["properties"];
+        if (!properties.is_array())
+            Fail(where + ".properties", "must be a list");
+        text = "<prop_set fmt_id=\"" + GuidText(guid) + "\">";
+        for (std::size_t i = 0; i < properties.size(); ++i)
+            text += PropertyElement(properties[i], where + ".properties[" + std::to_string(i) + "]");
+        text += "</prop_set>";
+    }
+    std::u16string units = Utf16(text, where);
+    if (units.size() > 0xFFFF)
+        Fail(where, "the set's text is longer than a counted string holds (65535 units)");
+    return Entry{guid, std::move(units)};
+}
+
+} // namespace
+
+Drawing DrawingFromDescription(const json& description) {
+    OnlyFields(description, "description",
+               {"about", "tag", "block_offset", "sets", "drop_last_bytes"});
+    Drawing drawing;
+    if (description.contains("about"))
+        Text(description["about"], "about");
+    if (description.contains("tag")) {
+        drawing.tag = Text(description["tag"], "tag");
+        if (drawing.tag.size() > 13)
+            Fail("tag", "must be at most 13 bytes");
+    }
+    if (description.contains("block_offset"))
+        drawing.blockOffset = Number(description["block_offset"], "block_offset", MaxBlockOffset);
+    if (drawing.blockOffset < 0x34)
+        Fail("block_offset", "must be at least 52, behind the header's offset fields");
+    if (description.contains("sets")) {
+        const json& sets = description["sets"];
+        if (!sets.is_array())
+            Fail("sets", "must be a list");
+        for (std::size_t i = 0; i < sets.size(); ++i)
+            drawing.entries.push_back(SetEntry(sets[i], "sets[" + std::to_string(i) + "]"));
+    }
+    if (description.contains("drop_last_bytes")) {
+        const std::size_t size = drawing.layout().size;
+        const std::uint64_t drop = Number(description["drop_last_bytes"], "drop_last_bytes", size);
+        drawing.truncateAt = size - static_cast<std::size_t>(drop);
+    }
+    return drawing;
+}
+
+} // namespace qdrmake
