@@ -1,0 +1,200 @@
+// Main.cpp - qdrinfo: shows what ptiolite answers about QDR drawing files, for people or scripts.
+#include "qdrinfo/Answers.h"
+#include "qdrinfo/Inputs.h"
+#include "qdrinfo/OrderedJobs.h"
+#include "common/Platform.h"
+#include "qdrinfo/Report.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace qdrinfo;
+using ptiolite_tools::CommandLineArguments;
+using ptiolite_tools::IsTerminal;
+using ptiolite_tools::UseUtf8Output;
+using Clock = std::chrono::steady_clock;
+
+// Exit statuses.
+constexpr int ExitAllRead = 0;
+constexpr int ExitUsage = 2;
+constexpr int ExitFailure = 1;
+
+struct Options {
+    std::vector<std::string> files;
+    std::vector<std::string> propertyTexts;
+    std::vector<std::uint32_t> propertyIds;
+    bool json = false;
+    bool recursive = false;
+    unsigned jobs = 1;
+};
+
+// A property id as the library takes it: a decimal unsigned 32-bit number, nothing else.
+std::string CheckPropertyId(const std::string& text) {
+    const bool digits = !text.empty() && text.size() <= 10 &&
+                        std::all_of(text.begin(), text.end(),
+                                    [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || std::stoull(text) > UINT32_MAX)
+        return "'" + text + "' is not a property id (a number from 0 to 4294967295)";
+    return {};
+}
+
+// The progress line on standard error, drawn only when that is a terminal, at most every
+// Interval, and erased before anything else is written to the same terminal.
+class Progress {
+public:
+    static constexpr std::chrono::milliseconds Interval{100};
+
+    Progress(std::size_t total, bool enabled, bool sharesTerminalWithOutput)
+        : total_(total), enabled_(enabled), shared_(sharesTerminalWithOutput),
+          lastDrawn_(Clock::now()) {}
+
+    void update(std::size_t done) {
+        done_ = std::max(done_, done);
+        if (!enabled_ || Clock::now() - lastDrawn_ < Interval)
+            return;
+        lastDrawn_ = Clock::now();
+        const std::string line = "qdrinfo: " + std::to_string(done_) + "/" +
+                                 std::to_string(total_) + " files";
+        std::fprintf(stderr, "\r%s", line.c_str());
+        if (line.size() < shown_)  // a shorter line does not cover the old one by itself
+            std::fprintf(stderr, "%*s\r%s", static_cast<int>(shown_ - line.size()), "",
+                         line.c_str());
+        std::fflush(stderr);
+        shown_ = line.size();
+    }
+
+    // Before writing to standard output.
+    void beforeOutput() {
+        if (shared_)
+            erase();
+    }
+
+    // Before writing to standard error.
+    void erase() {
+        if (shown_ == 0)
+            return;
+        std::fprintf(stderr, "\r%*s\r", static_cast<int>(shown_), "");
+        std::fflush(stderr);
+        shown_ = 0;
+    }
+
+private:
+    std::size_t total_;
+    bool enabled_;
+    bool shared_;
+    Clock::time_point lastDrawn_;
+    std::size_t done_ = 0;
+    std::size_t shown_ = 0;
+};
+
+void WriteOutput(Progress& progress, const std::string& text, bool flush) {
+    if (text.empty())
+        return;
+    progress.beforeOutput();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (flush)
+        std::fflush(stdout);
+}
+
+void WriteMessage(Progress& progress, const std::string& message) {
+    progress.erase();
+    std::fflush(stdout);  // keeps the order when both streams go to one place
+    const std::string line = "qdrinfo: " + message + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+int Run(const Options& options) {
+    const std::vector<Input> inputs = CollectInputs(options.files, options.recursive);
+    const bool stdoutIsTerminal = IsTerminal(stdout);
+    Progress progress(inputs.size(), IsTerminal(stderr), stdoutIsTerminal);
+    Tally tally;
+
+    RunOrdered<FileAnswers>(
+        inputs.size(), options.jobs,
+        [&](std::size_t i) { return AskFile(inputs[i], options.propertyIds); },
+        [&](std::size_t i, FileAnswers answers) {
+            tally.add(answers);
+            if (!answers.readable())
+                WriteMessage(progress, answers.problem);
+            if (options.json)
+                WriteOutput(progress, JsonReport(answers), stdoutIsTerminal);
+            else
+                WriteOutput(progress, TextReport(answers), stdoutIsTerminal);
+            progress.update(i + 1);
+        },
+        [&](std::size_t finished) { progress.update(finished); }, Progress::Interval);
+
+    progress.erase();
+    // Standard output carries only the answers in JSON Lines, so the summary goes beside it.
+    if (options.json)
+        WriteMessage(progress, tally.text());
+    else
+        WriteOutput(progress, tally.text() + "\n", true);
+    std::fflush(stdout);
+    return tally.exitStatus();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    UseUtf8Output();
+    try {
+        Options options;
+        options.jobs = std::max(1u, std::thread::hardware_concurrency());
+
+        CLI::App app{"Shows what the ptiolite library answers about QDR drawing files: the\n"
+                     "drawing extension, Forgemont drawing and file version, Marlin drawing\n"
+                     "with marker and number pair, and any Forgemont property.",
+                     "qdrinfo"};
+        app.set_version_flag("--version", "qdrinfo " QDRINFO_VERSION);
+        app.failure_message([](const CLI::App*, const CLI::Error& error) {
+            return "qdrinfo: " + std::string(error.what()) +
+                   "\nRun 'qdrinfo --help' for the options.\n";
+        });
+        app.add_option("FILE", options.files, "Drawing files, and folders with -r")
+            ->required()
+            ->type_name("");
+        app.add_option("--prop", options.propertyTexts,
+                       "Also show the Forgemont property with this id; may be repeated")
+            ->type_name("ID")
+            ->expected(1)
+            ->check(CLI::Validator(
+                [](std::string& text) { return CheckPropertyId(text); }, "", "property id"));
+        app.add_flag("--json", options.json,
+                     "One JSON object per file and line (JSON Lines), fields as in README.md");
+        app.add_flag("-r,--recursive", options.recursive,
+                     "Read folders: every file with the drawing extension in them and below");
+        app.add_option("-j,--jobs", options.jobs,
+                       "Files read at the same time (default: the machine's cores)")
+            ->type_name("N")
+            ->check(CLI::Range(1u, 1024u));
+
+        std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+        std::reverse(arguments.begin(), arguments.end());  // the order CLI11 takes
+        try {
+            app.parse(arguments);
+        } catch (const CLI::ParseError& error) {
+            return app.exit(error) == 0 ? ExitAllRead : ExitUsage;
+        }
+        for (const std::string& text : options.propertyTexts)
+            options.propertyIds.push_back(static_cast<std::uint32_t>(std::stoul(text)));
+
+        return Run(options);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "qdrinfo: out of memory\n");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "qdrinfo: %s\n", error.what());
+    }
+    return ExitFailure;
+}
