@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 namespace Norvane::Plotrane::PAL::WideText {
 
@@ -85,16 +86,13 @@ constexpr std::int64_t LatestLocalTime = 32535215999;
 std::int64_t LocalTimeToSeconds(std::int32_t year, std::int32_t month, std::int32_t day,
                                 std::int32_t hour, std::int32_t minute, std::int32_t second);
 
-// The year and month of a broken-down local time once the month is brought into January to
-// December (month 13 of 1969 is January 1970), in the runtime's counts from 1900 and from January.
-struct LocalMonth {
-    std::int32_t yearsSince1900;
-    std::int32_t monthsSinceJanuary;
-};
-
-// Both implementations of LocalTimeToSeconds start here. False, with normalised unchanged, when
-// the normalised year lies outside 1970..3000.
-inline bool NormaliseLocalMonth(std::int32_t year, std::int32_t month, LocalMonth& normalised) noexcept {
+// Both implementations of LocalTimeToSeconds start and end here, so that they refuse the same
+// times. BrokenDownLocalTime fills broken from the fields, with the month brought into January to
+// December (month 13 of 1969 is January 1970) and the zone's own daylight-saving rule to decide;
+// false when the year is then outside 1970..3000.
+inline bool BrokenDownLocalTime(std::int32_t year, std::int32_t month, std::int32_t day,
+                                std::int32_t hour, std::int32_t minute, std::int32_t second,
+                                std::tm& broken) noexcept {
     const std::int64_t monthsFromJanuary = static_cast<std::int64_t>(month) - 1;
     std::int64_t years = monthsFromJanuary / 12;
     std::int64_t months = monthsFromJanuary % 12;
@@ -105,9 +103,20 @@ inline bool NormaliseLocalMonth(std::int32_t year, std::int32_t month, LocalMont
     const std::int64_t fullYear = year + years;
     if (fullYear < 1970 || fullYear > 3000)
         return false;
-    normalised.yearsSince1900 = static_cast<std::int32_t>(fullYear - 1900);
-    normalised.monthsSinceJanuary = static_cast<std::int32_t>(months);
+    broken = std::tm{};
+    broken.tm_year = static_cast<int>(fullYear - 1900);
+    broken.tm_mon = static_cast<int>(months);
+    broken.tm_mday = day;
+    broken.tm_hour = hour;
+    broken.tm_min = minute;
+    broken.tm_sec = second;
+    broken.tm_isdst = -1;   // not known from the fields: the zone's rule decides
     return true;
+}
+
+// The runtime's conversion result, or -1 when it lies outside 0..LatestLocalTime.
+inline std::int64_t WithinLocalTimeRange(std::int64_t seconds) noexcept {
+    return seconds < 0 || seconds > LatestLocalTime ? -1 : seconds;
 }
 
 } // namespace Norvane::Plotrane::PAL::WideText

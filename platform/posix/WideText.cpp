@@ -8,6 +8,7 @@
 // then converted by the C library, from an ASCII copy.
 #include "platform/WideText.h"
 
+#include <array>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -161,19 +162,24 @@ double ConvertAsciiNumber(const std::string& ascii) {
     return strtod_l(ascii.c_str(), nullptr, classic);
 }
 
+// The destinations of an array of fields of one kind.
+template <std::size_t N, typename T>
+std::array<Field, N> FieldsOf(Field::Kind kind, T (&values)[N]) {
+    std::array<Field, N> fields;
+    for (std::size_t i = 0; i < N; ++i)
+        fields[i] = {kind, &values[i]};
+    return fields;
+}
+
 } // namespace
 
 int ScanVersionFields(const WideChar* text, std::int16_t (&fields)[4]) {
-    const Field targets[] = {{Field::Short, &fields[0]}, {Field::Short, &fields[1]},
-                             {Field::Short, &fields[2]}, {Field::Short, &fields[3]}};
-    return ScanIntegers(text, "%hd,%hd,%hd,%hd", targets);
+    return ScanIntegers(text, "%hd,%hd,%hd,%hd", FieldsOf(Field::Short, fields).data());
 }
 
 int ScanGuidFields(const WideChar* text, std::uint32_t (&fields)[11]) {
-    Field targets[11];
-    for (int i = 0; i < 11; ++i)
-        targets[i] = {Field::UInt, &fields[i]};
-    return ScanIntegers(text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", targets);
+    return ScanIntegers(text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                        FieldsOf(Field::UInt, fields).data());
 }
 
 int ScanInt(const WideChar* text, std::int32_t& value) {
@@ -187,10 +193,7 @@ int ScanUInt(const WideChar* text, std::uint32_t& value) {
 }
 
 int ScanDateTime(const WideChar* text, std::int32_t (&fields)[6]) {
-    Field targets[6];
-    for (int i = 0; i < 6; ++i)
-        targets[i] = {Field::Int, &fields[i]};
-    return ScanIntegers(text, "%d-%d-%dT%d:%d:%d", targets);
+    return ScanIntegers(text, "%d-%d-%dT%d:%d:%d", FieldsOf(Field::Int, fields).data());
 }
 
 int ScanDouble(const WideChar* text, double& value) {
@@ -317,19 +320,10 @@ bool FormatDecimal(WideChar* buffer, std::size_t capacity, std::int32_t value) {
 
 std::int64_t LocalTimeToSeconds(std::int32_t year, std::int32_t month, std::int32_t day,
                                 std::int32_t hour, std::int32_t minute, std::int32_t second) {
-    LocalMonth normalised{};
-    if (!NormaliseLocalMonth(year, month, normalised))
+    std::tm broken;
+    if (!BrokenDownLocalTime(year, month, day, hour, minute, second, broken))
         return -1;
-    std::tm broken{};
-    broken.tm_year = normalised.yearsSince1900;
-    broken.tm_mon = normalised.monthsSinceJanuary;
-    broken.tm_mday = day;
-    broken.tm_hour = hour;
-    broken.tm_min = minute;
-    broken.tm_sec = second;
-    broken.tm_isdst = -1;   // the zone's own rule decides, as on Windows
-    const std::int64_t seconds = std::mktime(&broken);
-    return seconds < 0 || seconds > LatestLocalTime ? -1 : seconds;
+    return WithinLocalTimeRange(std::mktime(&broken));
 }
 
 } // namespace Norvane::Plotrane::PAL::WideText

@@ -72,21 +72,12 @@ bool FormatDecimal(WideChar* buffer, std::size_t capacity, std::int32_t value) {
 
 std::int64_t LocalTimeToSeconds(std::int32_t year, std::int32_t month, std::int32_t day,
                                 std::int32_t hour, std::int32_t minute, std::int32_t second) {
-    // Runtimes differ in the years they accept just outside the range and in whether they refuse
-    // times past its end: the checks of every target keep the answer the same everywhere.
-    LocalMonth normalised{};
-    if (!NormaliseLocalMonth(year, month, normalised))
+    // The shared checks hold also where a runtime is looser: some accept the years just outside
+    // 1970..3000, some return times past 3000-12-31 23:59:59 UTC.
+    std::tm broken;
+    if (!BrokenDownLocalTime(year, month, day, hour, minute, second, broken))
         return -1;
-    std::tm broken{};
-    broken.tm_year = normalised.yearsSince1900;
-    broken.tm_mon = normalised.monthsSinceJanuary;
-    broken.tm_mday = day;
-    broken.tm_hour = hour;
-    broken.tm_min = minute;
-    broken.tm_sec = second;
-    broken.tm_isdst = -1;
-    const std::int64_t seconds = _mktime64(&broken);
-    return seconds < 0 || seconds > LatestLocalTime ? -1 : seconds;
+    return WithinLocalTimeRange(_mktime64(&broken));
 }
 
 } // namespace Norvane::Plotrane::PAL::WideText

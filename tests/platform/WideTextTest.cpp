@@ -15,8 +15,8 @@ namespace Norvane::Plotrane::PAL::WideText {
 namespace {
 
 using PtIOLite::WideString;
-using PtIOLite::Test::Printable;
-using PtIOLite::Test::Units;
+using PtIOLite::TestSupport::Printable;
+using PtIOLite::TestSupport::Units;
 
 constexpr int Eof = -1;
 
@@ -465,7 +465,7 @@ TEST(WideTextLocalTime, ConvertsNormalisesAndRefusesTimesOutsideTheRange) {
         {"EST5", {2023, 7, 1, 0, 0, 0}, 1688169600 + 5 * 3600},
     };
     for (const Case& c : cases) {
-        PtIOLite::Test::ScopedTimeZone zone(c.zone);
+        PtIOLite::TestSupport::ScopedTimeZone zone(c.zone);
         const std::int32_t* f = c.fields;
         EXPECT_EQ(LocalTimeToSeconds(f[0], f[1], f[2], f[3], f[4], f[5]), c.seconds)
             << c.zone << " " << f[0] << "-" << f[1] << "-" << f[2] << " " << f[3] << ":" << f[4]

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace PtIOLite::Test {
+namespace PtIOLite::TestSupport {
 
 // Date-time tests fix the zone they assume (e.g. "UTC") instead of using the machine's.
 class ScopedTimeZone {
@@ -39,6 +39,6 @@ private:
     std::optional<std::string> previous_;
 };
 
-} // namespace PtIOLite::Test
+} // namespace PtIOLite::TestSupport
 
 #endif // PTIOLITE_TESTS_SUPPORT_TIMEZONE_H

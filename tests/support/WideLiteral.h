@@ -16,7 +16,7 @@
 #endif
 #define PT_W(text) PT_W_PREFIX(text)
 
-namespace PtIOLite::Test {
+namespace PtIOLite::TestSupport {
 
 // A wide text made of the given code units, for texts that a literal cannot spell portably
 // (unpaired surrogates, noncharacters).
@@ -47,6 +47,6 @@ inline std::string Printable(const WideString& text) {
     return out;
 }
 
-} // namespace PtIOLite::Test
+} // namespace PtIOLite::TestSupport
 
 #endif // PTIOLITE_TESTS_SUPPORT_WIDELITERAL_H
