@@ -1,4 +1,124 @@
-// WideText.h - platform layer service (interface).
+// WideText.h - wide-text services of the platform layer: formatted reads and writes, the extension
+// split, the case-insensitive compare, the integer conversion and the local-time conversion.
+//
+// On Windows these are the C runtime's own functions. Elsewhere the same contracts are built on the
+// C library, so that both targets give the same answer for the same text, locale and time zone.
+// Every text is a zero-terminated UTF-16 text and is never read past its terminator.
 #ifndef PTIOLITE_PLATFORM_WIDETEXT_H
 #define PTIOLITE_PLATFORM_WIDETEXT_H
-#endif
+
+#include "PtIOLite.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+namespace Norvane::Plotrane::PAL::WideText {
+
+using PtIOLite::WideChar;
+
+// ---- Formatted reads. ----
+// Each returns the number of fields converted and stored, or -1 (EOF) when the text ends before
+// the first conversion could be made, as the runtime's secure formatted input counts them. Fields
+// that the reading does not reach keep the values they had. Numbers are read with the runtime's
+// rules: white space before a number is skipped (the Unicode spaces included), only the ASCII
+// digits are digits, and a number beyond its field's width keeps the low bits of its value.
+
+// "%hd,%hd,%hd,%hd": four comma-separated 16-bit numbers.
+int ScanVersionFields(const WideChar* text, std::int16_t (&fields)[4]);
+
+// "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}": the eleven hexadecimal fields of a GUID
+// text, of either letter case; the closing brace is not examined.
+int ScanGuidFields(const WideChar* text, std::uint32_t (&fields)[11]);
+
+// "%i": a signed number, octal behind a leading 0 and hexadecimal behind 0x or 0X.
+int ScanInt(const WideChar* text, std::int32_t& value);
+
+// "%u": a decimal number; a minus sign negates it modulo 2^32.
+int ScanUInt(const WideChar* text, std::uint32_t& value);
+
+// "%lf": a decimal floating-point number whose decimal point is that of the process's current
+// locale.
+int ScanDouble(const WideChar* text, double& value);
+
+// "%d-%d-%dT%d:%d:%d": year, month, day, hour, minute and second.
+int ScanDateTime(const WideChar* text, std::int32_t (&fields)[6]);
+
+// ---- Paths and texts. ----
+
+// The extension of path (from the last "." of its final element to its end, or an empty text) into
+// extension, which holds capacity units. False when it does not fit with its terminator, or when
+// capacity is 0; extension then holds an empty text if it has room for one.
+bool SplitExtension(const WideChar* path, WideChar* extension, std::size_t capacity);
+
+// Negative, zero or positive as a orders before, with or after b, code unit by code unit, with the
+// letters A to Z taken as a to z (the runtime's rule in its default locale).
+int CompareNoCase(const WideChar* a, const WideChar* b);
+
+// The signed decimal number at the start of text after white space, or 0 when there is none. The
+// runtime's integer conversion reads the decimal digits of the other scripts it knows as digits
+// too, and clamps a number outside the 32-bit range to the nearest limit.
+std::int32_t ToInt(const WideChar* text);
+
+// ---- Bounded formatting. ----
+// Each writes at most capacity units including the terminator and always terminates the text when
+// capacity is at least 1. False when the text had to be cut (buffer then holds its first
+// capacity - 1 units), and when capacity is 0 or above 2147483647 (buffer then untouched).
+
+// "%d.%d.%d.%04d" of the four numbers, each printed as the signed 32-bit number of its bits.
+bool FormatVersionText(WideChar* buffer, std::size_t capacity, unsigned a, unsigned b, unsigned c,
+                       unsigned d);
+
+// "%d" of value.
+bool FormatDecimal(WideChar* buffer, std::size_t capacity, std::int32_t value);
+
+// ---- Local time. ----
+
+// The latest time the conversion represents: 3000-12-31 23:59:59 UTC.
+constexpr std::int64_t LatestLocalTime = 32535215999;
+
+// Seconds since 1970-01-01 00:00:00 UTC of the given local time in the process's time zone. The
+// fields are normalised as the runtime does (day 0 is the last day of the previous month, 30
+// February is early March). The zone's own daylight-saving rule decides whether daylight-saving
+// time applies. -1 when the time lies before 1970-01-01 00:00:00 UTC or after LatestLocalTime, and
+// also when the year, once the month is brought into 1..12, lies outside 1970..3000 (which refuses
+// a few hours at either end of the range in zones away from UTC, as the runtime does).
+std::int64_t LocalTimeToSeconds(std::int32_t year, std::int32_t month, std::int32_t day,
+                                std::int32_t hour, std::int32_t minute, std::int32_t second);
+
+// Both implementations of LocalTimeToSeconds start and end here, so that they refuse the same
+// times. BrokenDownLocalTime fills broken from the fields, with the month brought into January to
+// December (month 13 of 1969 is January 1970) and the zone's own daylight-saving rule to decide;
+// false when the year is then outside 1970..3000.
+inline bool BrokenDownLocalTime(std::int32_t year, std::int32_t month, std::int32_t day,
+                                std::int32_t hour, std::int32_t minute, std::int32_t second,
+                                std::tm& broken) noexcept {
+    const std::int64_t monthsFromJanuary = static_cast<std::int64_t>(month) - 1;
+    std::int64_t years = monthsFromJanuary / 12;
+    std::int64_t months = monthsFromJanuary % 12;
+    if (months < 0) {
+        months += 12;
+        --years;
+    }
+    const std::int64_t fullYear = year + years;
+    if (fullYear < 1970 || fullYear > 3000)
+        return false;
+    broken = std::tm{};
+    broken.tm_year = static_cast<int>(fullYear - 1900);
+    broken.tm_mon = static_cast<int>(months);
+    broken.tm_mday = day;
+    broken.tm_hour = hour;
+    broken.tm_min = minute;
+    broken.tm_sec = second;
+    broken.tm_isdst = -1;   // not known from the fields: the zone's rule decides
+    return true;
+}
+
+// The runtime's conversion result, or -1 when it lies outside 0..LatestLocalTime.
+inline std::int64_t WithinLocalTimeRange(std::int64_t seconds) noexcept {
+    return seconds < 0 || seconds > LatestLocalTime ? -1 : seconds;
+}
+
+} // namespace Norvane::Plotrane::PAL::WideText
+
+#endif // PTIOLITE_PLATFORM_WIDETEXT_H

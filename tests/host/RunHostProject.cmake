@@ -17,6 +17,10 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
 set(configure ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/host -B ${WORK_DIR}/build -G Ninja
   -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=Release)
+# A cross build searches packages only below its target's root; name the package folder itself.
+if(TOOLCHAIN)
+  list(APPEND configure -DPtIOLite_DIR=${prefix}/lib/cmake/PtIOLite)
+endif()
 if(TOOLCHAIN)
   list(APPEND configure -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
 endif()

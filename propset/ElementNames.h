@@ -1,0 +1,58 @@
+// ElementNames.h - the names of the elements of a property-set text, held in one constant table.
+#ifndef PTIOLITE_PROPSET_ELEMENTNAMES_H
+#define PTIOLITE_PROPSET_ELEMENTNAMES_H
+
+#include "PtIOLite.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace PtIOLite {
+
+using WideView = std::basic_string_view<WideChar>;
+
+// An ASCII text of the markup held as wide code units, made at compile time, so that the one
+// spelling serves both widths of WideChar. Capacity counts the units without a terminator; a
+// longer text does not compile.
+template <std::size_t Capacity>
+struct MarkupText {
+    WideChar units[Capacity] = {};
+    std::size_t length = 0;
+
+    // Implicit, so that a table of markup texts reads as a list of literals.
+    constexpr MarkupText(const char* ascii) {
+        for (; ascii[length] != 0; ++length)
+            units[length] = static_cast<WideChar>(ascii[length]);
+    }
+    constexpr WideView view() const noexcept { return WideView(units, length); }
+};
+
+// The elements that a property-set text names, in the order of the table below: the property
+// element, then the value elements in the order in which a value element's name is matched.
+enum class Element : std::size_t { Prop, String, Double, Int, UInt, DateTime, BoolVal };
+constexpr std::size_t ElementCount = 7;
+
+// The longest name is "datetime".
+inline constexpr MarkupText<8> ElementNames[ElementCount] = {
+    "prop", "string", "double", "int", "uint", "datetime", "boolval",
+};
+
+constexpr WideView ElementName(Element element) noexcept {
+    return ElementNames[static_cast<std::size_t>(element)].view();
+}
+
+// The closing tag "</name>" of an element.
+inline WideString ClosingTag(WideView name) {
+    WideString tag;
+    tag.reserve(name.size() + 3);
+    tag += WideChar('<');
+    tag += WideChar('/');
+    tag += name;
+    tag += WideChar('>');
+    return tag;
+}
+
+} // namespace PtIOLite
+
+#endif // PTIOLITE_PROPSET_ELEMENTNAMES_H

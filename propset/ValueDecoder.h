@@ -1,0 +1,19 @@
+// ValueDecoder.h - reads the value element at the start of a property's content into a variant.
+#ifndef PTIOLITE_PROPSET_VALUEDECODER_H
+#define PTIOLITE_PROPSET_VALUEDECODER_H
+
+#include "PtIOLite.h"
+
+namespace PtIOLite {
+
+// Reads the value element "<name>text</name>" at the very start of content, whose name ("string",
+// "double", "int", "uint", "datetime" or "boolval", letter case included) gives the value's kind,
+// and stores the value in value through the setter of that kind. A number that does not read
+// stores 0; a boolean is true only for the text "true". False, with value unchanged, when content
+// does not start with a value element of these names and its closing tag, and for a date-time
+// whose fields are out of range. Throws only what the variant's setString throws.
+bool DecodeValue(const WideString& content, PtQdrPropVariant& value);
+
+} // namespace PtIOLite
+
+#endif // PTIOLITE_PROPSET_VALUEDECODER_H
