@@ -1,0 +1,196 @@
+// ChildProcess.cpp - the Windows and the POSIX way of running a child with captured output.
+#include "ChildProcess.h"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace tool_tests {
+
+namespace {
+
+// Output goes to files rather than pipes: nothing can block, however much the child writes.
+struct CaptureFiles {
+    std::filesystem::path out;
+    std::filesystem::path err;
+
+    explicit CaptureFiles(const std::filesystem::path& workFolder) {
+        static int counter = 0;
+        const std::filesystem::path folder = std::filesystem::temp_directory_path();
+        const std::string stem = "ptiolite-child-" + workFolder.filename().string() + "-" +
+                                 std::to_string(++counter);
+        out = folder / (stem + ".out");
+        err = folder / (stem + ".err");
+    }
+    ~CaptureFiles() {
+        std::error_code ignored;
+        std::filesystem::remove(out, ignored);
+        std::filesystem::remove(err, ignored);
+    }
+};
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+} // namespace tool_tests
+
+#ifdef _WIN32
+
+#include "common/Unicode.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+
+namespace tool_tests {
+
+namespace {
+
+std::wstring Wide(const std::string& text) {
+    std::wstring wide;
+    if (!ptiolite_tools::DecodeUtf8(text, wide, ptiolite_tools::Utf8Decoding::KeepSurrogates))
+        throw std::runtime_error("argument is not UTF-8: " + text);
+    return wide;
+}
+
+// One argument quoted so that CommandLineToArgvW gives it back unchanged: backslashes are
+// doubled only where they stand before a double quote or the closing quote.
+std::wstring Quote(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+        return argument;
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted.push_back(c);
+    }
+    quoted.append(backslashes * 2, L'\\');
+    return quoted + L"\"";
+}
+
+struct Handle {
+    HANDLE handle;
+    ~Handle() {
+        if (handle != INVALID_HANDLE_VALUE && handle != nullptr)
+            CloseHandle(handle);
+    }
+};
+
+HANDLE Inheritable(const std::wstring& path, DWORD access, DWORD creation) {
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
+                       creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+} // namespace
+
+ChildResult RunChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                     const std::filesystem::path& workFolder) {
+    CaptureFiles capture(workFolder);
+    ChildResult result;
+    {
+        Handle in{Inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING)};
+        Handle out{Inheritable(capture.out.native(), GENERIC_WRITE, CREATE_ALWAYS)};
+        Handle err{Inheritable(capture.err.native(), GENERIC_WRITE, CREATE_ALWAYS)};
+        if (in.handle == INVALID_HANDLE_VALUE || out.handle == INVALID_HANDLE_VALUE ||
+            err.handle == INVALID_HANDLE_VALUE)
+            throw std::runtime_error("cannot create the capture files");
+
+        std::wstring commandLine = Quote(program.native());
+        for (const std::string& argument : arguments)
+            commandLine += L" " + Quote(Wide(argument));
+
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = in.handle;
+        startup.hStdOutput = out.handle;
+        startup.hStdError = err.handle;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(program.native().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                            0, nullptr, workFolder.native().c_str(), &startup, &process))
+            throw std::runtime_error("cannot start " + program.string());
+        Handle processHandle{process.hProcess};
+        Handle threadHandle{process.hThread};
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        result.status = static_cast<int>(code);
+    }
+    result.out = ReadAll(capture.out);
+    result.err = ReadAll(capture.err);
+    return result;
+}
+
+void SetEnvironment(const char* name, const char* value) {
+    // The C runtime's copy for this process, and the system's copy that children inherit.
+    _putenv_s(name, value);
+    SetEnvironmentVariableA(name, value);
+}
+
+} // namespace tool_tests
+
+#else
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+extern char** environ;
+
+namespace tool_tests {
+
+ChildResult RunChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                     const std::filesystem::path& workFolder) {
+    CaptureFiles capture(workFolder);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, capture.out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, capture.err.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, workFolder.c_str());
+
+    std::vector<std::string> texts{program.string()};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    pid_t child = 0;
+    const int started = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        throw std::runtime_error("cannot start " + program.string());
+    int wait = 0;
+    while (waitpid(child, &wait, 0) < 0) {
+        if (errno != EINTR)
+            throw std::runtime_error("cannot wait for " + program.string());
+    }
+
+    ChildResult result;
+    result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
+    result.out = ReadAll(capture.out);
+    result.err = ReadAll(capture.err);
+    return result;
+}
+
+void SetEnvironment(const char* name, const char* value) { setenv(name, value, 1); }
+
+} // namespace tool_tests
+
+#endif

@@ -1,0 +1,315 @@
+// Tests of qdrinfo, run as a child process the way people and scripts run it.
+#include "ChildProcess.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using tool_tests::ChildResult;
+using tool_tests::RunChild;
+
+// Made absolute while the test's own folder is current, so that the path also holds in a child's
+// folder (under Wine the build's paths are on another drive than the temporary folder).
+const fs::path& Tool() {
+    static const fs::path tool = fs::absolute(QDRINFO_PATH);
+    return tool;
+}
+
+const fs::path& Samples() {
+    static const fs::path samples = fs::absolute(PTIOLITE_SAMPLES_DIR);
+    return samples;
+}
+
+const char* const SampleNames[] = {"damaged.qdr", "forgemont.qdr", "marlin.qdr", "older.qdr"};
+
+std::vector<json> JsonLines(const std::string& out) {
+    std::vector<json> lines;
+    std::istringstream stream(out);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(json::parse(line));
+    return lines;
+}
+
+// Every test works in a fresh folder holding a copy of samples/, and names files relative to it,
+// as a person at a prompt would.
+class Qdrinfo : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The library reads the sample's date-time as local time; the answers below are UTC's.
+        tool_tests::SetEnvironment("TZ", "UTC");
+    }
+
+    void SetUp() override {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        work_ = fs::temp_directory_path() / ("qdrinfo-" + std::string(test->name()));
+        fs::remove_all(work_);
+        fs::create_directories(work_ / "samples");
+        for (const char* name : SampleNames)
+            fs::copy_file(Samples() / name, work_ / "samples" / name);
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(work_, ignored);
+    }
+
+    ChildResult run(const std::vector<std::string>& arguments) const {
+        return RunChild(Tool(), arguments, work_);
+    }
+
+    // Copies a sample to the name, given in UTF-8 (a narrow path on Windows would be read in the
+    // ANSI code page).
+    void copySample(const char* sample, const std::string& to) const {
+        const fs::path target = work_ / fs::u8path(to);
+        fs::create_directories(target.parent_path());
+        fs::copy_file(work_ / "samples" / sample, target);
+    }
+
+    fs::path work_;
+};
+
+const std::vector<std::string> EveryKind = {"--prop", "258", "--prop", "300", "--prop", "301",
+                                            "--prop", "302", "--prop", "303", "--prop", "304",
+                                            "--prop", "999"};
+
+TEST_F(Qdrinfo, ShowsEachSampleInAlignedText) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* out;
+    };
+    std::vector<std::string> forgemont = EveryKind;
+    forgemont.push_back("samples/forgemont.qdr");
+    const Case cases[] = {
+        {forgemont, 0,
+         "samples/forgemont.qdr\n"
+         "  extension  yes\n"
+         "  forgemont  yes\n"
+         "  version    12.3.0.0007 (major 12, minor 3)\n"
+         "  marlin     no\n"
+         "  prop 258   text      \"Forgemont Designer 12\"\n"
+         "  prop 300   int       -42\n"
+         "  prop 301   uint      4000000000\n"
+         "  prop 302   double    2.5\n"
+         "  prop 303   bool      true\n"
+         "  prop 304   datetime  2024-05-17T09:30:00Z (1715938200 s)\n"
+         "  prop 999   absent\n"
+         "\n"
+         "1 file: 1 read (1 Forgemont, 0 Marlin, 0 not drawings), 0 unreadable\n"},
+        {{"samples/marlin.qdr"}, 0,
+         "samples/marlin.qdr\n"
+         "  extension  yes\n"
+         "  forgemont  no\n"
+         "  version    none\n"
+         "  marlin     yes\n"
+         "  marker     \"Marlin Works\"\n"
+         "  pair       4.2\n"
+         "\n"
+         "1 file: 1 read (0 Forgemont, 1 Marlin, 0 not drawings), 0 unreadable\n"},
+        {{"samples/older.qdr", "samples/damaged.qdr"}, 1,
+         "samples/older.qdr\n"
+         "  extension  yes\n"
+         "  forgemont  no\n"
+         "  version    none\n"
+         "  marlin     no\n"
+         "  drawing    no: the library found no Forgemont or Marlin information\n"
+         "\n"
+         "samples/damaged.qdr\n"
+         "  extension  yes\n"
+         "  forgemont  no\n"
+         "  version    none\n"
+         "  marlin     no\n"
+         "  drawing    no: the library found no Forgemont or Marlin information\n"
+         "\n"
+         "2 files: 2 read (0 Forgemont, 0 Marlin, 2 not drawings), 0 unreadable\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const ChildResult result = run(c.arguments);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, c.status);
+    }
+}
+
+TEST_F(Qdrinfo, JsonLinesCarryEveryAnswerUnderStableNames) {
+    std::vector<std::string> arguments = {"--json", "-r", "samples", "--prop", "258",
+                                          "--prop", "302", "--prop", "304", "--prop", "999"};
+    arguments.push_back("missing.qdr");
+    const ChildResult result = run(arguments);
+    ASSERT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "qdrinfo: cannot open 'missing.qdr': No such file or directory\n"
+                          "qdrinfo: 5 files: 4 read (1 Forgemont, 1 Marlin, 2 not drawings), "
+                          "1 unreadable\n");
+    const std::vector<json> lines = JsonLines(result.out);
+    ASSERT_EQ(lines.size(), 5u);
+
+    // One line per file, in the order of the arguments and of the names in the folder.
+    std::vector<std::string> paths;
+    for (const json& line : lines)
+        paths.push_back(line.at("path"));
+    EXPECT_EQ(paths, (std::vector<std::string>{"samples/damaged.qdr", "samples/forgemont.qdr",
+                                               "samples/marlin.qdr", "samples/older.qdr",
+                                               "missing.qdr"}));
+
+    const json& forgemont = lines[1];
+    EXPECT_EQ(forgemont, json::parse(R"({
+        "path": "samples/forgemont.qdr", "readable": true, "extension": true, "drawing": true,
+        "forgemont": true, "version": {"text": "12.3.0.0007", "major": 12, "minor": 3},
+        "marlin": false, "marlin_marker": null, "marlin_pair": null,
+        "props": [
+            {"id": 258, "kind": "text", "value": "Forgemont Designer 12"},
+            {"id": 302, "kind": "double", "value": 2.5},
+            {"id": 304, "kind": "datetime", "value": 1715938200, "utc": "2024-05-17T09:30:00Z"},
+            {"id": 999, "kind": "absent"}]})"));
+
+    const json& marlin = lines[2];
+    EXPECT_EQ(marlin.at("drawing"), true);
+    EXPECT_EQ(marlin.at("forgemont"), false);
+    EXPECT_EQ(marlin.at("version"), nullptr);
+    EXPECT_EQ(marlin.at("marlin"), true);
+    EXPECT_EQ(marlin.at("marlin_marker"), "Marlin Works");
+    EXPECT_EQ(marlin.at("marlin_pair"), json::parse("[4, 2]"));
+
+    for (const json* notDrawing : {&lines[0], &lines[3]}) {
+        EXPECT_EQ(notDrawing->at("readable"), true);
+        EXPECT_EQ(notDrawing->at("extension"), true);
+        EXPECT_EQ(notDrawing->at("drawing"), false);
+        EXPECT_EQ(notDrawing->at("forgemont"), false);
+        EXPECT_EQ(notDrawing->at("marlin"), false);
+        EXPECT_EQ(notDrawing->at("props").size(), 4u);
+    }
+
+    EXPECT_EQ(lines[4], json::parse(R"({"path": "missing.qdr", "readable": false,
+        "error": "cannot open 'missing.qdr': No such file or directory"})"));
+}
+
+TEST_F(Qdrinfo, ReportsProblemsAndExitsWithTheirStatus) {
+    fs::create_directories(work_ / "empty folder");
+    { std::ofstream(work_ / "notes.txt") << "not a drawing\n"; }
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        int status;
+        const char* err;  // exactly, or the start of it when startOnly
+        bool startOnly;
+    };
+    const Case cases[] = {
+        {"all drawings", {"samples/forgemont.qdr", "samples/marlin.qdr"}, 0, "", false},
+        {"a missing file", {"samples/marlin.qdr", "nothing.qdr"}, 1,
+         "qdrinfo: cannot open 'nothing.qdr': No such file or directory\n", false},
+        {"a folder without -r", {"samples"}, 1,
+         "qdrinfo: 'samples' is a folder; use -r to read folders\n", false},
+        {"a file that is no drawing", {"notes.txt"}, 1, "", false},
+        {"a folder without drawings", {"-r", "empty folder"}, 0, "", false},
+        {"a name that is not valid Unicode", {"bad\xED\xA0\x80.qdr"}, 1,
+         "qdrinfo: 'bad\\xED\\xA0\\x80.qdr': the name is not valid Unicode\n", false},
+        {"no file", {}, 2, "qdrinfo: FILE is required\n", true},
+        {"an unknown option", {"--frobnicate", "samples/marlin.qdr"}, 2, "qdrinfo: ", true},
+        {"a property id that is no number", {"--prop", "title", "samples/marlin.qdr"}, 2,
+         "qdrinfo: ", true},
+        {"a negative property id", {"--prop", "-1", "samples/marlin.qdr"}, 2, "qdrinfo: ", true},
+        {"a property id above 32 bits", {"--prop", "4294967296", "samples/marlin.qdr"}, 2,
+         "qdrinfo: ", true},
+        {"no jobs", {"-j", "0", "samples/marlin.qdr"}, 2, "qdrinfo: ", true},
+        {"jobs that are no number", {"-j", "many", "samples/marlin.qdr"}, 2, "qdrinfo: ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChildResult result = run(c.arguments);
+        EXPECT_EQ(result.status, c.status);
+        if (c.startOnly) {
+            EXPECT_EQ(result.err.substr(0, std::string(c.err).size()), c.err) << result.err;
+        } else {
+            EXPECT_EQ(result.err, c.err);
+        }
+        if (c.status == 2) {
+            EXPECT_EQ(result.out, "");
+        }
+    }
+}
+
+TEST_F(Qdrinfo, AnswersHelpAndVersion) {
+    const ChildResult help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--prop", "--json", "--recursive", "--jobs", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+
+    const ChildResult version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "qdrinfo " PTIOLITE_VERSION "\n");
+}
+
+TEST_F(Qdrinfo, RecursesIntoFoldersForFilesWithTheDrawingExtension) {
+    copySample("forgemont.qdr", "tree/b.qdr");
+    copySample("marlin.qdr", "tree/a/z.QDR");
+    copySample("forgemont.qdr", "tree/a/deeper/y.Qdr");
+    copySample("forgemont.qdr", "tree/a/plan.qdr.bak");
+    copySample("forgemont.qdr", "tree/a/plan.qdrx");
+    copySample("forgemont.qdr", "tree/c.txt");
+    copySample("marlin.qdr", "tree/Zeichnung \xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80.qdr");
+
+    const ChildResult result = run({"--json", "-r", "tree", "samples/older.qdr"});
+    EXPECT_EQ(result.status, 1);  // older.qdr is not a drawing
+    std::vector<std::string> paths;
+    std::vector<bool> drawings;
+    for (const json& line : JsonLines(result.out)) {
+        paths.push_back(line.at("path"));
+        drawings.push_back(line.at("drawing"));
+    }
+    // Sorted by name within each folder, subfolders in their place among the files.
+    EXPECT_EQ(paths, (std::vector<std::string>{
+                         "tree/Zeichnung \xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80.qdr",
+                         "tree/a/deeper/y.Qdr", "tree/a/z.QDR", "tree/b.qdr",
+                         "samples/older.qdr"}));
+    // Names outside ASCII reach the library intact: the drawing behind each was read.
+    EXPECT_EQ(drawings, (std::vector<bool>{true, true, true, true, false}));
+}
+
+TEST_F(Qdrinfo, GivesTheSameOutputWhateverTheNumberOfJobs) {
+    // Enough files of differing answers, with problems among them, that threads finish out of
+    // order.
+    for (int i = 0; i < 120; ++i) {
+        const std::string folder = "many/" + std::to_string(i % 7) + "/";
+        copySample(SampleNames[i % 4], folder + std::to_string(i) + ".qdr");
+    }
+    for (const bool asJson : {false, true}) {
+        SCOPED_TRACE(asJson ? "json" : "text");
+        std::vector<std::string> common = {"-r", "many", "gone.qdr", "--prop", "304"};
+        if (asJson)
+            common.push_back("--json");
+        std::vector<std::string> one = common;
+        one.insert(one.end(), {"-j", "1"});
+        std::vector<std::string> eight = common;
+        eight.insert(eight.end(), {"--jobs", "8"});
+
+        const ChildResult serial = run(one);
+        const ChildResult parallel = run(eight);
+        EXPECT_EQ(serial.status, 1);
+        EXPECT_EQ(parallel.status, serial.status);
+        EXPECT_EQ(parallel.out, serial.out);
+        // Standard error is no terminal here: no progress line, only the message and, for JSON
+        // output, the summary.
+        EXPECT_EQ(parallel.err, serial.err);
+        const std::string missing = "qdrinfo: cannot open 'gone.qdr': No such file or directory\n";
+        const std::string summary =
+            "121 files: 120 read (30 Forgemont, 30 Marlin, 60 not drawings), 1 unreadable\n";
+        EXPECT_EQ(serial.err, asJson ? missing + "qdrinfo: " + summary : missing);
+        if (!asJson) {
+            ASSERT_GE(serial.out.size(), summary.size());
+            EXPECT_EQ(serial.out.substr(serial.out.size() - summary.size()), summary);
+        }
+    }
+}
+
+} // namespace
