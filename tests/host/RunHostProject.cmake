@@ -1,6 +1,7 @@
 # RunHostProject.cmake - installs the built library into a fresh prefix, builds the host project
 # against it with find_package(PtIOLite) and runs it.
 # Run with: cmake -DBUILD_DIR= -DSOURCE_DIR= -DWORK_DIR= -DDRAWING= [-DTOOLCHAIN=] [-DEMULATOR=]
+#                 [-DHOST_CXX_FLAGS=]
 #                 -P RunHostProject.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
@@ -23,6 +24,9 @@ if(TOOLCHAIN)
 endif()
 if(TOOLCHAIN)
   list(APPEND configure -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
+endif()
+if(HOST_CXX_FLAGS)
+  list(APPEND configure -DCMAKE_CXX_FLAGS=${HOST_CXX_FLAGS})
 endif()
 run(${configure})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
