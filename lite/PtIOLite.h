@@ -180,8 +180,9 @@ public:
     // MaxTextUnits and std::bad_alloc when the heap has no room; the variant is then unchanged.
     // The copy is made before the old text is released, so a variant's own text may be passed.
     void setString(const WideChar* text) {
+        // The count stops one unit past the limit: a text too long is refused unread beyond it.
         std::size_t units = 0;
-        while (text[units] != 0)
+        while (units <= MaxTextUnits && text[units] != 0)
             ++units;
         if (units > MaxTextUnits)
             throw std::length_error("PtQdrPropVariant: text too long");

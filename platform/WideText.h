@@ -18,11 +18,11 @@ namespace Norvane::Plotrane::PAL::WideText {
 using PtIOLite::WideChar;
 
 // ---- Formatted reads. ----
-// Each returns the number of fields converted and stored, or -1 (EOF) when the text ends before
-// the first conversion could be made, as the runtime's secure formatted input counts them. Fields
-// that the reading does not reach keep the values they had. Numbers are read with the runtime's
-// rules: white space before a number is skipped (the Unicode spaces included), only the ASCII
-// digits are digits, and a number beyond its field's width keeps the low bits of its value.
+// Each returns the number of fields converted and stored as the runtime's secure formatted input
+// counts them: -1 (EOF) for an empty text, and for a "%lf" number that goes wrong once begun.
+// Fields that the reading does not reach keep the values they had. Numbers are read with the
+// runtime's rules: white space before a number is skipped (the Unicode spaces included), only the
+// ASCII digits are digits, and a number beyond its field's size keeps the low bits of its value.
 
 // "%hd,%hd,%hd,%hd": four comma-separated 16-bit numbers.
 int ScanVersionFields(const WideChar* text, std::int16_t (&fields)[4]);
@@ -38,7 +38,9 @@ int ScanInt(const WideChar* text, std::int32_t& value);
 int ScanUInt(const WideChar* text, std::uint32_t& value);
 
 // "%lf": a decimal floating-point number whose decimal point is that of the process's current
-// locale.
+// locale (a full stop where that is not one ASCII character), with "e", "E", "d" or "D" before the
+// exponent. "inf", "nan" and hexadecimal fractions are not numbers. A sign, digit or decimal point
+// followed by no digit, or an exponent mark followed by none, gives -1.
 int ScanDouble(const WideChar* text, double& value);
 
 // "%d-%d-%dT%d:%d:%d": year, month, day, hour, minute and second.

@@ -12,9 +12,9 @@ namespace PtIOLite {
 
 using WideView = std::basic_string_view<WideChar>;
 
-// An ASCII text of the markup held as wide code units, made at compile time, so that the one
-// spelling serves both widths of WideChar. Capacity counts the units without a terminator; a
-// longer text does not compile.
+// An ASCII text of the markup held as wide code units, made at compile time, so that one spelling
+// serves both definitions of WideChar (wchar_t and char16_t). Capacity counts the units; no
+// terminator is stored. A longer text fails to compile where it is a constant, as here it always is.
 template <std::size_t Capacity>
 struct MarkupText {
     WideChar units[Capacity] = {};

@@ -1,6 +1,7 @@
 // FileIO service, POSIX implementation: open/read/lseek over the UTF-16 path converted to UTF-8.
 #include "platform/FileIO.h"
 #include "platform/FileIOShared.h"
+#include "platform/posix/Utf8.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -34,39 +35,6 @@ struct File::Handle {
 
 namespace {
 
-// Appends the UTF-8 form of the zero-terminated UTF-16 text. False when the text holds an
-// unpaired surrogate, which no UTF-8 name can stand for.
-bool AppendUtf8(const char16_t* text, std::string& out) {
-    for (std::size_t i = 0; text[i] != 0; ++i) {
-        std::uint32_t code = text[i];
-        if (code >= 0xD800 && code <= 0xDBFF) {
-            const std::uint32_t low = text[i + 1];
-            if (low < 0xDC00 || low > 0xDFFF)
-                return false;
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-            ++i;
-        } else if (code >= 0xDC00 && code <= 0xDFFF) {
-            return false;
-        }
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return true;
-}
-
 // What a failed open means. ELOOP and ENAMETOOLONG are names that no file can have.
 constexpr Shared::ErrorMeaning<int> OpenErrors[] = {
     {ENOENT, FileStatus::NotFound},     {ENOTDIR, FileStatus::NotFound},
@@ -85,7 +53,8 @@ File File::openFile(const void* path, FileCharType charType, FileOpenMode openMo
     // never leaves a descriptor behind.
     auto handle = std::make_shared<Handle>();
     std::string name;
-    if (!AppendUtf8(static_cast<const char16_t*>(path), name))
+    if (!Posix::EncodeUtf8(static_cast<const char16_t*>(path), name.max_size(),
+                           [&name](char byte) { name += byte; }))
         return File(nullptr, FileStatus::BadPath);
 
     // O_NONBLOCK keeps the open of a pipe without a writer from waiting forever; it has no

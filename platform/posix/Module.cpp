@@ -2,6 +2,7 @@
 // (dl_iterate_phdr), dlopen with full paths and dlinfo for a module's path; paths are UTF-8 at the
 // system's side.
 #include "platform/Module.h"
+#include "platform/posix/Utf8.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -21,35 +22,8 @@ constexpr std::size_t Utf8Capacity = (PathCapacity - 1) * 3 + 1;
 // PathCapacity - 1 units or with a lone surrogate, which no file name on this side can carry.
 bool ToUtf8(const WideChar* text, char (&out)[Utf8Capacity]) noexcept {
     std::size_t used = 0;
-    for (std::size_t i = 0; text[i] != 0; ++i) {
-        if (i >= PathCapacity - 1)
-            return false;
-        std::uint32_t code = text[i];
-        if (code >= 0xD800 && code <= 0xDBFF) {
-            const std::uint32_t low = text[i + 1];
-            if (low < 0xDC00 || low > 0xDFFF)
-                return false;
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-            ++i;
-        } else if (code >= 0xDC00 && code <= 0xDFFF) {
-            return false;
-        }
-        if (code < 0x80) {
-            out[used++] = static_cast<char>(code);
-        } else if (code < 0x800) {
-            out[used++] = static_cast<char>(0xC0 | (code >> 6));
-            out[used++] = static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out[used++] = static_cast<char>(0xE0 | (code >> 12));
-            out[used++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out[used++] = static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out[used++] = static_cast<char>(0xF0 | (code >> 18));
-            out[used++] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out[used++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out[used++] = static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
+    if (!Posix::EncodeUtf8(text, PathCapacity - 1, [&out, &used](char byte) { out[used++] = byte; }))
+        return false;
     out[used] = 0;
     return true;
 }

@@ -3,8 +3,7 @@
 // The formatted reads follow the Windows runtime's reading rules, which differ from the C library's
 // in places: a number too long for its field keeps its low bits instead of saturating, white space
 // is the Unicode set the runtime skips, "inf", "nan" and hexadecimal fractions are not numbers, a
-// "d" may stand for the exponent's "e", and a text that ends inside a fraction's number reports
-// EOF. So the numbers are delimited here code unit by code unit; only the digits of a fraction are
+// "d" may stand for the exponent's "e", and a fraction that goes wrong once begun reports EOF. So the numbers are delimited here code unit by code unit; only the digits of a fraction are
 // then converted by the C library, from an ASCII copy.
 #include "platform/WideText.h"
 

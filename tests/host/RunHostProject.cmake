@@ -1,7 +1,8 @@
 # RunHostProject.cmake - installs the built library into a fresh prefix, builds the host project
 # against it with find_package(PtIOLite) and runs it.
 # Run with: cmake -DBUILD_DIR= -DSOURCE_DIR= -DWORK_DIR= -DDRAWING= [-DTOOLCHAIN=] [-DEMULATOR=]
-#                 [-DHOST_FLAGS=] -P RunHostProject.cmake
+#                 [-DHOST_CXX_FLAGS=]
+#                 -P RunHostProject.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
@@ -24,8 +25,8 @@ endif()
 if(TOOLCHAIN)
   list(APPEND configure -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
 endif()
-if(HOST_FLAGS)
-  list(APPEND configure -DCMAKE_CXX_FLAGS=${HOST_FLAGS} -DCMAKE_EXE_LINKER_FLAGS=${HOST_FLAGS})
+if(HOST_CXX_FLAGS)
+  list(APPEND configure -DCMAKE_CXX_FLAGS=${HOST_CXX_FLAGS})
 endif()
 run(${configure})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)

@@ -1,6 +1,7 @@
 // Tests of the identifier of a sought property: named by default, numeric once given a number.
 #include "propset/PropertyId.h"
 
+#include "support/VirtualMemory.h"
 #include "support/WideLiteral.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,20 @@ TEST(PropertyId, SetNameOwnsACopyThatSetNumberReleases) {
     id.setName(nullptr);          // named again, without a name
     EXPECT_EQ(id.kind(), PropertyId::Named);
     EXPECT_EQ(id.name(), nullptr);
+}
+
+TEST(PropertyId, SetNameWithoutHeapRoomThrowsBadAllocAndChangesNothing) {
+    if (!TestSupport::AddressSpaceHog::Available())
+        GTEST_SKIP() << "the address space cannot be exhausted cheaply on this target";
+    const TestSupport::RepeatedText name(16);   // a copy of 16 MiB
+    ASSERT_NE(name.text(), nullptr);
+    PropertyId id;
+    id.setName(PT_W("kept"));
+    EXPECT_EQ(TestSupport::RunWithoutHeapRoom([&] { id.setName(name.text()); }),
+              TestSupport::HeapOutcome::BadAlloc);
+    EXPECT_EQ(WideString(id.name()), PT_W("kept"));
+    id.setName(name.text());
+    EXPECT_EQ(std::char_traits<WideChar>::length(id.name()), name.units());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // Releasing a text twice or never is caught by the sanitizer build, which runs these same tests.
 #include "PtIOLite.h"
 
+#include "support/VirtualMemory.h"
 #include "support/WideLiteral.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace PtIOLite {
@@ -212,6 +215,35 @@ TEST(PtQdrPropVariant, MoveConstructionTakesKindAndPayload) {
     V moved(std::move(number));
     EXPECT_EQ(moved.getUInt(), 23u);
     EXPECT_EQ(number.kind(), V::KindEmpty);
+}
+
+TEST(PtQdrPropVariantLimits, ATextBeyondTheLimitThrowsLengthErrorAndChangesNothing) {
+    // 2048 chunks of 524288 units: 1073741824 units, two more than a variant holds, in one
+    // megabyte of memory. The count stops one unit past the limit.
+    const TestSupport::RepeatedText huge(2048);
+    ASSERT_NE(huge.text(), nullptr);
+    ASSERT_GT(huge.units(), V::MaxTextUnits);
+    V v;
+    v.setInt(5);
+    EXPECT_THROW(v.setString(huge.text()), std::length_error);
+    EXPECT_EQ(v.kind(), V::KindInt);
+    EXPECT_EQ(v.getInt(), 5);
+}
+
+TEST(PtQdrPropVariantLimits, AHeapWithoutRoomThrowsBadAllocAndChangesNothing) {
+    if (!TestSupport::AddressSpaceHog::Available())
+        GTEST_SKIP() << "the address space cannot be exhausted cheaply on this target";
+    const TestSupport::RepeatedText text(16);   // a copy of 16 MiB
+    ASSERT_NE(text.text(), nullptr);
+    V v;
+    v.setString(PT_W("kept"));
+    EXPECT_EQ(TestSupport::RunWithoutHeapRoom([&] { v.setString(text.text()); }),
+              TestSupport::HeapOutcome::BadAlloc);
+    EXPECT_EQ(WideString(v.getString()), PT_W("kept"));
+
+    // With room again, the same copy is made.
+    v.setString(text.text());
+    EXPECT_EQ(std::char_traits<WideChar>::length(v.getString()), text.units());
 }
 
 } // namespace
