@@ -44,8 +44,6 @@ std::string ReadAll(const std::filesystem::path& path) {
 
 #include <windows.h>
 
-#include <cstdlib>
-
 namespace tool_tests {
 
 namespace {
@@ -131,12 +129,6 @@ ChildResult RunChild(const std::filesystem::path& program, const std::vector<std
     return result;
 }
 
-void SetEnvironment(const char* name, const char* value) {
-    // The C runtime's copy for this process, and the system's copy that children inherit.
-    _putenv_s(name, value);
-    SetEnvironmentVariableA(name, value);
-}
-
 } // namespace tool_tests
 
 #else
@@ -146,7 +138,6 @@ void SetEnvironment(const char* name, const char* value) {
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 extern char** environ;
 
@@ -188,8 +179,6 @@ ChildResult RunChild(const std::filesystem::path& program, const std::vector<std
     result.err = ReadAll(capture.err);
     return result;
 }
-
-void SetEnvironment(const char* name, const char* value) { setenv(name, value, 1); }
 
 } // namespace tool_tests
 

@@ -21,9 +21,6 @@ struct ChildResult {
 ChildResult RunChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                      const std::filesystem::path& workFolder);
 
-// Sets an environment variable of this process, which every child started afterwards inherits.
-void SetEnvironment(const char* name, const char* value);
-
 } // namespace tool_tests
 
 #endif // PTIOLITE_TESTS_TOOLS_CHILDPROCESS_H

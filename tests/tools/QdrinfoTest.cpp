@@ -1,5 +1,6 @@
 // Tests of qdrinfo, run as a child process the way people and scripts run it.
 #include "ChildProcess.h"
+#include "support/TimeZone.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -44,9 +45,12 @@ std::vector<json> JsonLines(const std::string& out) {
 // as a person at a prompt would.
 class Qdrinfo : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        // The library reads the sample's date-time as local time; the answers below are UTC's.
-        tool_tests::SetEnvironment("TZ", "UTC");
+    // The library reads the sample's date-time as local time, in the zone that the tool inherits
+    // from the test; the answers below are UTC's.
+    static void SetUpTestSuite() { zone_ = new PtIOLite::TestSupport::ScopedTimeZone("UTC"); }
+    static void TearDownTestSuite() {
+        delete zone_;
+        zone_ = nullptr;
     }
 
     void SetUp() override {
@@ -75,8 +79,11 @@ protected:
         fs::copy_file(work_ / "samples" / sample, target);
     }
 
+    static PtIOLite::TestSupport::ScopedTimeZone* zone_;
     fs::path work_;
 };
+
+PtIOLite::TestSupport::ScopedTimeZone* Qdrinfo::zone_ = nullptr;
 
 const std::vector<std::string> EveryKind = {"--prop", "258", "--prop", "300", "--prop", "301",
                                             "--prop", "302", "--prop", "303", "--prop", "304",
@@ -86,7 +93,18 @@ TEST_F(Qdrinfo, ShowsEachSampleInAlignedText) {
     struct Case {
         std::vector<std::string> arguments;
         int status;
-        const char* out;
+        std::string out;
+    };
+    // Older-version and damaged drawings look alike: the library reads nothing in them.
+    const auto NotADrawing = [](const std::string& name) {
+        return name +
+               "\n"
+               "  extension  yes\n"
+               "  forgemont  no\n"
+               "  version    none\n"
+               "  marlin     no\n"
+               "  drawing    no: the library found no Forgemont or Marlin information\n"
+               "\n";
     };
     std::vector<std::string> forgemont = EveryKind;
     forgemont.push_back("samples/forgemont.qdr");
@@ -117,21 +135,8 @@ TEST_F(Qdrinfo, ShowsEachSampleInAlignedText) {
          "\n"
          "1 file: 1 read (0 Forgemont, 1 Marlin, 0 not drawings), 0 unreadable\n"},
         {{"samples/older.qdr", "samples/damaged.qdr"}, 1,
-         "samples/older.qdr\n"
-         "  extension  yes\n"
-         "  forgemont  no\n"
-         "  version    none\n"
-         "  marlin     no\n"
-         "  drawing    no: the library found no Forgemont or Marlin information\n"
-         "\n"
-         "samples/damaged.qdr\n"
-         "  extension  yes\n"
-         "  forgemont  no\n"
-         "  version    none\n"
-         "  marlin     no\n"
-         "  drawing    no: the library found no Forgemont or Marlin information\n"
-         "\n"
-         "2 files: 2 read (0 Forgemont, 0 Marlin, 2 not drawings), 0 unreadable\n"},
+         NotADrawing("samples/older.qdr") + NotADrawing("samples/damaged.qdr") +
+             "2 files: 2 read (0 Forgemont, 0 Marlin, 2 not drawings), 0 unreadable\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.back());

@@ -1,8 +1,9 @@
 // Main.cpp - qdrinfo: shows what ptiolite answers about QDR drawing files, for people or scripts.
+#include "common/CommandLine.h"
+#include "common/Platform.h"
 #include "qdrinfo/Answers.h"
 #include "qdrinfo/Inputs.h"
 #include "qdrinfo/OrderedJobs.h"
-#include "common/Platform.h"
 #include "qdrinfo/Report.h"
 
 #include <CLI/CLI.hpp>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,14 +21,13 @@
 namespace {
 
 using namespace qdrinfo;
-using ptiolite_tools::CommandLineArguments;
 using ptiolite_tools::IsTerminal;
+using ptiolite_tools::ParseCommandLine;
 using ptiolite_tools::UseUtf8Output;
 using Clock = std::chrono::steady_clock;
 
-// Exit statuses.
-constexpr int ExitAllRead = 0;
-constexpr int ExitUsage = 2;
+// The exit status when the tool itself fails; the others come from the summary and the command
+// line.
 constexpr int ExitFailure = 1;
 
 struct Options {
@@ -141,7 +142,11 @@ int Run(const Options& options) {
         WriteMessage(progress, tally.text());
     else
         WriteOutput(progress, tally.text() + "\n", true);
-    std::fflush(stdout);
+    // A full disk or a closed pipe must not pass for a complete answer.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        WriteMessage(progress, "cannot write standard output");
+        return ExitFailure;
+    }
     return tally.exitStatus();
 }
 
@@ -158,17 +163,13 @@ int main(int argc, char** argv) {
                      "with marker and number pair, and any Forgemont property.",
                      "qdrinfo"};
         app.set_version_flag("--version", "qdrinfo " QDRINFO_VERSION);
-        app.failure_message([](const CLI::App*, const CLI::Error& error) {
-            return "qdrinfo: " + std::string(error.what()) +
-                   "\nRun 'qdrinfo --help' for the options.\n";
-        });
         app.add_option("FILE", options.files, "Drawing files, and folders with -r")
             ->required()
             ->type_name("");
         app.add_option("--prop", options.propertyTexts,
                        "Also show the Forgemont property with this id; may be repeated")
             ->type_name("ID")
-            ->expected(1)
+            ->allow_extra_args(false)  // one id per --prop, so that FILE... can follow it
             ->check(CLI::Validator(
                 [](std::string& text) { return CheckPropertyId(text); }, "", "property id"));
         app.add_flag("--json", options.json,
@@ -180,13 +181,8 @@ int main(int argc, char** argv) {
             ->type_name("N")
             ->check(CLI::Range(1u, 1024u));
 
-        std::vector<std::string> arguments = CommandLineArguments(argc, argv);
-        std::reverse(arguments.begin(), arguments.end());  // the order CLI11 takes
-        try {
-            app.parse(arguments);
-        } catch (const CLI::ParseError& error) {
-            return app.exit(error) == 0 ? ExitAllRead : ExitUsage;
-        }
+        if (const std::optional<int> status = ParseCommandLine(app, argc, argv))
+            return *status;
         for (const std::string& text : options.propertyTexts)
             options.propertyIds.push_back(static_cast<std::uint32_t>(std::stoul(text)));
 

@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -32,64 +31,52 @@ std::string Text(const PtQdrPropVariant& value) {
                       LoneSurrogates::Replace);
 }
 
-// The shortest text that reads back as the same double.
-std::string DoubleText(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
+// The names of the kinds in the output.
+constexpr std::pair<std::uint32_t, const char*> KindNames[] = {
+    {PtQdrPropVariant::KindString, "text"},   {PtQdrPropVariant::KindInt, "int"},
+    {PtQdrPropVariant::KindUInt, "uint"},     {PtQdrPropVariant::KindDouble, "double"},
+    {PtQdrPropVariant::KindBool, "bool"},     {PtQdrPropVariant::KindTime, "datetime"},
+};
 
 const char* KindName(std::uint32_t kind) {
-    switch (kind) {
+    for (const auto& [code, name] : KindNames)
+        if (code == kind)
+            return name;
+    return "unknown";
+}
+
+// The value of a property that was found, as JSON: a text, a number (seconds for a date-time) or
+// a boolean; null for a kind this tool does not know.
+Json ValueJson(const PtQdrPropVariant& value) {
+    switch (value.kind()) {
     case PtQdrPropVariant::KindString:
-        return "text";
+        return Text(value);
     case PtQdrPropVariant::KindInt:
-        return "int";
+        return value.getInt();
     case PtQdrPropVariant::KindUInt:
-        return "uint";
+        return value.getUInt();
     case PtQdrPropVariant::KindDouble:
-        return "double";
+        return value.getDouble();
     case PtQdrPropVariant::KindBool:
-        return "bool";
+        return value.getBool();
     case PtQdrPropVariant::KindTime:
-        return "datetime";
+        return value.getTime();
     default:
-        return "unknown";
+        return nullptr;
     }
 }
 
-// A property's value for people: texts quoted and escaped as in JSON, so that line breaks and
-// quotes inside them cannot break the layout.
+// A property's value for people: the kind, then the value written as in JSON, so that texts are
+// quoted and escaped and line breaks or quotes inside them cannot break the layout; a date-time
+// in UTC before its seconds.
 std::string ValueText(const PropertyAnswer& property) {
     if (!property.found)
         return "absent";
     const PtQdrPropVariant& value = property.value;
-    std::string shown;
-    switch (value.kind()) {
-    case PtQdrPropVariant::KindString:
-        shown = Dump(Json(Text(value)));
-        break;
-    case PtQdrPropVariant::KindInt:
-        shown = std::to_string(value.getInt());
-        break;
-    case PtQdrPropVariant::KindUInt:
-        shown = std::to_string(value.getUInt());
-        break;
-    case PtQdrPropVariant::KindDouble:
-        shown = DoubleText(value.getDouble());
-        break;
-    case PtQdrPropVariant::KindBool:
-        shown = value.getBool() ? "true" : "false";
-        break;
-    case PtQdrPropVariant::KindTime: {
+    std::string shown = Dump(ValueJson(value));
+    if (value.kind() == PtQdrPropVariant::KindTime) {
         const std::string utc = UtcText(value.getTime());
-        shown = (utc.empty() ? std::string("out of range") : utc) + " (" +
-                std::to_string(value.getTime()) + " s)";
-        break;
-    }
-    default:
-        shown = "kind " + std::to_string(value.kind());
-        break;
+        shown = (utc.empty() ? std::string("out of range") : utc) + " (" + shown + " s)";
     }
     std::string kind = KindName(value.kind());
     kind.resize(std::max<std::size_t>(kind.size() + 1, 10), ' ');
@@ -103,33 +90,11 @@ Json PropertyJson(const PropertyAnswer& property) {
         json["kind"] = "absent";
         return json;
     }
-    const PtQdrPropVariant& value = property.value;
-    json["kind"] = KindName(value.kind());
-    switch (value.kind()) {
-    case PtQdrPropVariant::KindString:
-        json["value"] = Text(value);
-        break;
-    case PtQdrPropVariant::KindInt:
-        json["value"] = value.getInt();
-        break;
-    case PtQdrPropVariant::KindUInt:
-        json["value"] = value.getUInt();
-        break;
-    case PtQdrPropVariant::KindDouble:
-        json["value"] = value.getDouble();
-        break;
-    case PtQdrPropVariant::KindBool:
-        json["value"] = value.getBool();
-        break;
-    case PtQdrPropVariant::KindTime: {
-        json["value"] = value.getTime();
-        const std::string utc = UtcText(value.getTime());
+    json["kind"] = KindName(property.value.kind());
+    json["value"] = ValueJson(property.value);
+    if (property.value.kind() == PtQdrPropVariant::KindTime) {
+        const std::string utc = UtcText(property.value.getTime());
         json["utc"] = utc.empty() ? Json(nullptr) : Json(utc);
-        break;
-    }
-    default:
-        json["value"] = nullptr;
-        break;
     }
     return json;
 }

@@ -1,15 +1,16 @@
 // Main.cpp - qdrmake: writes QDR drawing files from their JSON descriptions, such as samples/.
+#include "common/CommandLine.h"
 #include "common/Platform.h"
 #include "qdrmake/Description.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,13 +18,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ptiolite_tools::CommandLineArguments;
 using ptiolite_tools::NameOf;
 using ptiolite_tools::NativePath;
 
 constexpr int ExitMade = 0;
 constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;
 
 nlohmann::json ReadDescription(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -73,9 +72,6 @@ int main(int argc, char** argv) {
     CLI::App app{"Writes a QDR drawing file for each JSON description: DESCRIPTION.json gives\n"
                  "DESCRIPTION.qdr beside it, or in the folder given with -o.",
                  "qdrmake"};
-    app.failure_message([](const CLI::App*, const CLI::Error& error) {
-        return "qdrmake: " + std::string(error.what()) + "\nRun 'qdrmake --help' for the options.\n";
-    });
     app.add_option("DESCRIPTION", descriptions, "JSON descriptions of drawings")->required();
     app.add_option("-o,--output", outputFolder, "Folder for the drawings (made when missing)")
         ->type_name("FOLDER");
@@ -83,13 +79,8 @@ int main(int argc, char** argv) {
         ->type_name("N")
         ->check(CLI::Range(1u, 1000000u));
 
-    std::vector<std::string> arguments = CommandLineArguments(argc, argv);
-    std::reverse(arguments.begin(), arguments.end());  // the order CLI11 takes
-    try {
-        app.parse(arguments);
-    } catch (const CLI::ParseError& error) {
-        return app.exit(error) == 0 ? ExitMade : ExitUsage;
-    }
+    if (const std::optional<int> status = ptiolite_tools::ParseCommandLine(app, argc, argv))
+        return *status;
 
     int status = ExitMade;
     for (const std::string& name : descriptions) {

@@ -1,0 +1,21 @@
+// CommandLine.h - parses a tool's command line with CLI11, with the tools' messages and statuses.
+#ifndef PTIOLITE_TOOLS_COMMANDLINE_H
+#define PTIOLITE_TOOLS_COMMANDLINE_H
+
+#include <CLI/CLI.hpp>
+
+#include <optional>
+
+namespace ptiolite_tools {
+
+// The exit status of a command line that the tool cannot run.
+constexpr int ExitUsage = 2;
+
+// Parses the platform's arguments (Platform.h) into app. Returns nothing when the tool goes on;
+// otherwise the exit status, after CLI11 has written what it has to say: 0 after --help or
+// --version, ExitUsage after "NAME: what is wrong" and a pointer to --help on standard error.
+std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv);
+
+} // namespace ptiolite_tools
+
+#endif // PTIOLITE_TOOLS_COMMANDLINE_H
