@@ -6,11 +6,11 @@
 #include "fixture/OpenHandles.h"
 #include "fixture/TempFolder.h"
 #include "lite/SetTexts.h"
+#include "support/WideLiteral.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace PtIOLite {
@@ -49,7 +49,7 @@ TEST(IsPlotraneExtension, ComparesTheFinalElementsExtension) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsPlotraneExtension(ToWide(c.path).c_str()), c.drawing)
-            << std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path));
+            << TestSupport::Printable(ToWide(c.path));
 }
 
 TEST_F(DrawingQueriesTest, FileVersionFromItsText) {
@@ -72,7 +72,7 @@ TEST_F(DrawingQueriesTest, FileVersionFromItsText) {
         {u"version", false, 0, 0, nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.stored, c.stored + std::char_traits<char16_t>::length(c.stored)));
+        SCOPED_TRACE(TestSupport::Printable(ToWide(c.stored)));
         const WideString path = write(ForgemontDrawing(TextProp(24004, c.stored)));
         std::uint32_t major = 99;
         std::uint32_t minor = 99;
@@ -196,7 +196,7 @@ TEST_F(DrawingQueriesTest, MarlinMarkerAndNumberPair) {
         std::u16string props = TextProp(266, u"Marlin 2");
         if (c.pair != nullptr)
             props += TextProp(259, c.pair);
-        SCOPED_TRACE(c.pair == nullptr ? "no pair" : std::string(c.pair, c.pair + std::char_traits<char16_t>::length(c.pair)));
+        SCOPED_TRACE(c.pair == nullptr ? "no pair" : TestSupport::Printable(ToWide(c.pair)));
         const WideString path = write(MarlinDrawing(props));
         WideString marker;
         std::int32_t beforeDot = -9;
@@ -266,7 +266,7 @@ TEST_F(DrawingQueriesTest, PathsWithoutADrawing) {
     SCOPED_TRACE("paths without a drawing");  // gtest's first trace opens a handle for good
     const std::size_t before = Fixture::CountOpenHandles();
     for (const WideString& path : paths) {
-        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        SCOPED_TRACE(TestSupport::Printable(path));
         PtQdrPropVariant value;
         value.setInt(5);
         EXPECT_FALSE(GetForgemontAppInfoProperty(path.c_str(), 258, value));
