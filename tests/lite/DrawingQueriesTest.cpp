@@ -4,6 +4,7 @@
 #include "PtIOLite.h"
 
 #include "fixture/OpenHandles.h"
+#include "fixture/ReadLock.h"
 #include "fixture/TempFolder.h"
 #include "lite/SetTexts.h"
 #include "support/WideLiteral.h"
@@ -289,6 +290,31 @@ TEST_F(DrawingQueriesTest, PathsWithoutADrawing) {
         EXPECT_EQ(beforeDot, -9);
     }
     EXPECT_EQ(Fixture::CountOpenHandles(), before);
+}
+
+// A drawing that this process may not read is no drawing to it, and is read again once allowed.
+TEST_F(DrawingQueriesTest, FileWithoutReadAccess) {
+    const Fixture::Drawing drawing =
+        ForgemontDrawing(TextProp(258, u"Forgemont") + TextProp(24004, u"12,3,0,7"));
+    const std::filesystem::path file = folder.write("locked.qdr", drawing);
+    const WideString path = Fixture::WidePath(file);
+    const std::size_t before = Fixture::CountOpenHandles();
+    {
+        const Fixture::ReadLock lock(file);
+        EXPECT_FALSE(IsForgemontQdrFile(path.c_str()));
+        PtQdrPropVariant value;
+        value.setInt(5);
+        EXPECT_FALSE(GetForgemontAppInfoProperty(path.c_str(), 258, value));
+        EXPECT_EQ(value.getInt(), 5);
+        std::uint32_t major = 99;
+        std::uint32_t minor = 99;
+        WideString text = ToWide(u"before");
+        EXPECT_FALSE(GetForgemontFileVersion(path.c_str(), major, minor, text));
+        EXPECT_EQ(major, 99u);
+        EXPECT_EQ(text, ToWide(u"before"));
+    }
+    EXPECT_EQ(Fixture::CountOpenHandles(), before);
+    EXPECT_TRUE(IsForgemontQdrFile(path.c_str()));
 }
 
 // File names beyond ASCII open the file of that name and give the same answers.
