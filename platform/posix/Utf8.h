@@ -17,6 +17,9 @@ bool EncodeUtf8(const char16_t* text, std::size_t maxUnits, Put&& put) {
             return false;
         std::uint32_t code = text[i];
         if (code >= 0xD800 && code <= 0xDBFF) {
+            // The pair's second unit counts against the limit too.
+            if (i + 1 >= maxUnits)
+                return false;
             const std::uint32_t low = text[i + 1];
             if (low < 0xDC00 || low > 0xDFFF)
                 return false;

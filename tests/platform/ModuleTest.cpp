@@ -54,6 +54,24 @@ TEST(Module, LoadByPathRefusesWhatIsNotAFullPath) {
     EXPECT_EQ(Module::FindLoaded(name.c_str()), nullptr) << "a refused load loaded nothing";
 }
 
+// PathCapacity units are one too many however they are made up; a surrogate pair at the end of
+// three-byte units is the widest UTF-8 form a name can take on POSIX.
+TEST(Module, NamesOfPathCapacityUnitsAreRefused) {
+    const WideString pair = {WideChar(0xD83D), WideChar(0xDCD0)};
+    const struct {
+        const char* what;
+        WideString text;
+    } cases[] = {
+        {"ending in a surrogate pair", WideString(Module::PathCapacity - 2, WideChar(0x4E00)) + pair},
+        {"of three-byte units", WideString(Module::PathCapacity, WideChar(0x4E00))},
+        {"of ASCII units", WideString(Module::PathCapacity, WideChar('a'))},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Module::FindLoaded(c.text.c_str()), nullptr) << c.what;
+        EXPECT_EQ(Module::LoadByPath(c.text.c_str()), nullptr) << c.what;
+    }
+}
+
 TEST(Module, LoadedModuleIsFoundByFileNameWithLetterCaseIgnored) {
     const PtIOLiteTest::TempFolder temp;
     const fs::path probe = CopyProbe(temp.path() / "found", "ModuleProbeFound");
