@@ -3,7 +3,8 @@
 // The formatted reads follow the Windows runtime's reading rules, which differ from the C library's
 // in places: a number too long for its field keeps its low bits instead of saturating, white space
 // is the Unicode set the runtime skips, "inf", "nan" and hexadecimal fractions are not numbers, a
-// "d" may stand for the exponent's "e", and a fraction that goes wrong once begun reports EOF. So the numbers are delimited here code unit by code unit; only the digits of a fraction are
+// "d" may stand for the exponent's "e", and a fraction that goes wrong once begun reports EOF.
+// So the numbers are delimited here code unit by code unit; only the digits of a fraction are
 // then converted by the C library, from an ASCII copy.
 #include "platform/WideText.h"
 
@@ -12,8 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <locale.h>
+#include <new>
 #include <string>
+
+#include <langinfo.h>
+#include <locale.h>
 
 namespace Norvane::Plotrane::PAL::WideText {
 
@@ -146,8 +150,10 @@ int ScanIntegers(const WideChar* text, const char* format, const Field* fields) 
 }
 
 // The decimal point of the current locale when it is one ASCII character, else a full stop.
+// nl_langinfo, not localeconv: localeconv fills one object that all threads share, and decimals
+// are read on several threads at once.
 WideChar LocaleDecimalPoint() {
-    const char* point = std::localeconv()->decimal_point;
+    const char* point = nl_langinfo(RADIXCHAR);
     if (point != nullptr && point[0] != 0 && point[1] == 0 &&
         static_cast<unsigned char>(point[0]) < 0x80)
         return static_cast<WideChar>(point[0]);
@@ -157,7 +163,13 @@ WideChar LocaleDecimalPoint() {
 // Converts an ASCII number in the C library's own syntax with a full stop as decimal point,
 // whatever the current locale.
 double ConvertAsciiNumber(const std::string& ascii) {
-    static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    static const locale_t classic = [] {
+        const locale_t made = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+        // The built-in locale is always there; only a lack of memory can refuse it.
+        if (made == static_cast<locale_t>(0))
+            throw std::bad_alloc();
+        return made;
+    }();
     return strtod_l(ascii.c_str(), nullptr, classic);
 }
 
