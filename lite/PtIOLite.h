@@ -180,6 +180,17 @@ public:
     // MaxTextUnits and std::bad_alloc when the heap has no room; the variant is then unchanged.
     // The copy is made before the old text is released, so a variant's own text may be passed.
     void setString(const WideChar* text) {
+        WideChar* copy = CopyText(text);
+        releaseText();
+        clearPayload();
+        value_.s = copy;
+        kind_ = KindString;
+    }
+
+    // A copy of the zero-terminated text on the C runtime's heap, to be released with free: the
+    // form in which a variant owns its text. Throws std::length_error for a text longer than
+    // MaxTextUnits and std::bad_alloc when the heap has no room.
+    static WideChar* CopyText(const WideChar* text) {
         // The count stops one unit past the limit: a text too long is refused unread beyond it.
         std::size_t units = 0;
         while (units <= MaxTextUnits && text[units] != 0)
@@ -192,10 +203,7 @@ public:
             throw std::bad_alloc();
         std::memset(copy, 0, bytes);
         std::memcpy(copy, text, units * sizeof(WideChar));
-        releaseText();
-        clearPayload();
-        value_.s = static_cast<WideChar*>(copy);
-        kind_ = KindString;
+        return static_cast<WideChar*>(copy);
     }
 
     std::uint32_t kind() const noexcept { return kind_; }

@@ -3,8 +3,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <stdexcept>
 
 namespace PtIOLite {
 
@@ -27,19 +25,8 @@ void PropertyId::setNumber(std::uint32_t number) noexcept {
 }
 
 void PropertyId::setName(const WideChar* name) {
-    WideChar* copy = nullptr;
-    if (name != nullptr) {
-        std::size_t units = 0;
-        while (name[units] != 0)
-            ++units;
-        if (units > PtQdrPropVariant::MaxTextUnits)
-            throw std::length_error("PropertyId: name too long");
-        const std::size_t bytes = (units + 1) * sizeof(WideChar);
-        copy = static_cast<WideChar*>(std::malloc(bytes));
-        if (copy == nullptr)
-            throw std::bad_alloc();
-        std::memcpy(copy, name, bytes);
-    }
+    // A name is owned in the same form as a variant's text.
+    WideChar* copy = name != nullptr ? PtQdrPropVariant::CopyText(name) : nullptr;
     releaseName();
     std::memset(value_.bytes, 0, sizeof value_.bytes);
     value_.name = copy;
