@@ -34,9 +34,9 @@ struct PathBuffer {
 // POSIX for a name of PathCapacity units or more, or with a lone surrogate).
 Handle FindLoaded(const WideChar* fileName) noexcept;
 
-// The full path of the file of a loaded module, into path. False, with path emptied, when the
-// path cannot be obtained, is not a full path, does not fit PathCapacity, or (POSIX) is not
-// valid UTF-8.
+// The full path of the file of a loaded module, into path, also when the module was loaded by a
+// relative path. False, with path emptied, when the path cannot be obtained, does not fit
+// PathCapacity, or (POSIX) is not valid UTF-8.
 bool ModuleFilePath(Handle module, PathBuffer& path) noexcept;
 
 // Cuts the last element (the file name) and its separator off path, leaving the folder; a root

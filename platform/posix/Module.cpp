@@ -7,9 +7,14 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Norvane::Plotrane::PAL::Module {
 namespace {
@@ -128,6 +133,64 @@ int VisitLoaded(dl_phdr_info* info, std::size_t, void* data) noexcept {
     return 1;
 }
 
+// Room for a mapped file's path as the system lists it.
+constexpr std::size_t MappedPathCapacity = 4096;
+
+// The full path of the file mapped at address, from the process's listing of its mappings
+// (/proc/self/maps: "start-end perms offset device inode path"). False when no file mapping holds
+// the address, the listing cannot be read, or the path does not fit. Reads through a fixed buffer,
+// so that it allocates nothing.
+bool MappedFilePath(const void* address, char (&path)[MappedPathCapacity]) noexcept {
+    int listing;
+    do {
+        listing = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    } while (listing < 0 && errno == EINTR);
+    if (listing < 0)
+        return false;
+    const auto wanted = reinterpret_cast<std::uintptr_t>(address);
+    char chunk[8192];
+    std::size_t held = 0;   // bytes of chunk not yet taken as lines
+    bool done = false;      // the mapping that holds the address was seen
+    bool found = false;
+    while (!done) {
+        const ssize_t got = ::read(listing, chunk + held, sizeof chunk - held);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        held += static_cast<std::size_t>(got);
+        std::size_t lineStart = 0;
+        for (std::size_t i = 0; i < held && !done; ++i) {
+            if (chunk[i] != '\n')
+                continue;
+            chunk[i] = 0;
+            const char* line = chunk + lineStart;
+            lineStart = i + 1;
+            unsigned long long start = 0;
+            unsigned long long end = 0;
+            int pathAt = 0;
+            if (std::sscanf(line, "%llx-%llx %*s %*s %*s %*s %n", &start, &end, &pathAt) < 2 ||
+                wanted < start || wanted >= end)
+                continue;
+            done = true;
+            const char* file = line + pathAt;
+            const std::size_t bytes = std::strlen(file);
+            if (file[0] == '/' && bytes < MappedPathCapacity) {
+                std::memcpy(path, file, bytes + 1);
+                found = true;
+            }
+        }
+        // The unfinished last line waits for the next read; a line longer than the chunk names
+        // no path that fits anyway.
+        held -= lineStart;
+        std::memmove(chunk, chunk + lineStart, held);
+        if (held == sizeof chunk)
+            held = 0;
+    }
+    ::close(listing);
+    return found;
+}
+
 } // namespace
 
 Handle FindLoaded(const WideChar* fileName) noexcept {
@@ -156,11 +219,13 @@ bool ModuleFilePath(Handle module, PathBuffer& path) noexcept {
     if (dlinfo(static_cast<void*>(module), RTLD_DI_LINKMAP, &map) != 0 || map == nullptr ||
         map->l_name == nullptr)
         return false;
-    // An object loaded by a relative path keeps that path; it no longer says where the file is
-    // once the working folder changes, so it is no full path.
-    if (map->l_name[0] != '/')
-        return false;
-    return ToUtf16(map->l_name, path);
+    if (map->l_name[0] == '/')
+        return ToUtf16(map->l_name, path);
+    // An object loaded by a relative path keeps that path, which no longer says where the file is
+    // once the working folder changes. The system's listing of the process's mappings names the
+    // file in full, as Windows always does.
+    char mapped[MappedPathCapacity];
+    return MappedFilePath(map->l_ld, mapped) && ToUtf16(mapped, path);
 }
 
 bool RemoveFileName(PathBuffer& path) noexcept {

@@ -25,6 +25,10 @@ int RunChild(const std::filesystem::path& program, const std::vector<std::filesy
 // full-library loader must never use; null when the search does not find it.
 HINSTANCE LoadBySearch(const PtIOLite::WideChar* fileName);
 
+// Loads the library by a path relative to the working folder, as a host may; null when that
+// fails.
+HINSTANCE LoadByRelativePath(const std::filesystem::path& relativePath);
+
 // The address of the exported function of that name in module; null when it has none.
 void* FindFunction(HINSTANCE module, const char* name);
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bridge/System.h"
 #include "bridge/TempFolder.h"
 
 namespace {
@@ -119,6 +120,26 @@ TEST(Module, PathOfAModuleCutsAndExtendsBackToItself) {
     Module::PathBuffer none;
     EXPECT_FALSE(Module::ModuleFilePath(nullptr, none));
     EXPECT_EQ(Text(none), WideString());
+}
+
+// A host may load a module by a path relative to its working folder; the module's path is still
+// its full path, on both targets.
+TEST(Module, ModuleLoadedByARelativePathGivesItsFullPath) {
+    const PtIOLiteTest::TempFolder temp;
+    const fs::path probe = CopyProbe(temp.path() / "relative", "ModuleProbeRelative");
+    // Loaded from the temporary folder as working folder, which is then left again: the relative
+    // path no longer leads to the file.
+    const fs::path workingFolder = fs::current_path();
+    fs::current_path(temp.path());
+    const Module::Handle loaded =
+        PtIOLiteTest::LoadByRelativePath(fs::path("relative") / probe.filename());
+    fs::current_path(workingFolder);
+    ASSERT_NE(loaded, nullptr);
+
+    Module::PathBuffer path;
+    ASSERT_TRUE(Module::ModuleFilePath(loaded, path));
+    EXPECT_TRUE(fs::path(Text(path)).is_absolute());
+    EXPECT_TRUE(fs::equivalent(fs::path(Text(path)), probe));
 }
 
 TEST(Module, RemoveFileNameOfBareNames) {

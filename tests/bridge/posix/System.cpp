@@ -74,6 +74,13 @@ HINSTANCE LoadBySearch(const PtIOLite::WideChar* fileName) {
     return static_cast<HINSTANCE>(dlopen(name.c_str(), RTLD_NOW));
 }
 
+HINSTANCE LoadByRelativePath(const std::filesystem::path& relativePath) {
+    // A name without a separator would be searched for instead.
+    const std::filesystem::path path =
+        relativePath.has_parent_path() ? relativePath : std::filesystem::path(".") / relativePath;
+    return static_cast<HINSTANCE>(dlopen(path.c_str(), RTLD_NOW));
+}
+
 void* FindFunction(HINSTANCE module, const char* name) {
     return dlsym(static_cast<void*>(module), name);
 }

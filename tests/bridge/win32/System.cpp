@@ -84,6 +84,13 @@ int RunChild(const std::filesystem::path& program, const std::vector<std::filesy
 
 HINSTANCE LoadBySearch(const PtIOLite::WideChar* fileName) { return LoadLibraryW(fileName); }
 
+HINSTANCE LoadByRelativePath(const std::filesystem::path& relativePath) {
+    // A name without a separator would be searched for instead.
+    const std::filesystem::path path =
+        relativePath.has_parent_path() ? relativePath : std::filesystem::path(".") / relativePath;
+    return LoadLibraryW(path.c_str());
+}
+
 void* FindFunction(HINSTANCE module, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(module, name));
 }
