@@ -11,7 +11,8 @@
 
 #include "bridge/ModuleNames.h"
 #include "bridge/System.h"
-#include "bridge/TempFolder.h"
+#include "bridge/PathLength.h"
+#include "fixture/TempFolder.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ public:
     }
 
 private:
-    PtIOLiteTest::TempFolder temp_;
+    PtIOLite::Fixture::TempFolder temp_;
     fs::path app_;
     fs::path runner_;
 };
@@ -280,7 +281,7 @@ struct NameCase {
 class LibraryFileName : public testing::TestWithParam<NameCase> {};
 
 TEST_P(LibraryFileName, DecidesWhetherTheFullLibraryIsLoaded) {
-    const PtIOLiteTest::TempFolder temp;
+    const PtIOLite::Fixture::TempFolder temp;
     const fs::path app = temp.path() / "app";
     fs::create_directories(app);
     const fs::path host = app / PTIOLITE_BRIDGE_DYNAMIC_HOST;

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "bridge/System.h"
-#include "bridge/TempFolder.h"
+#include "bridge/PathLength.h"
+#include "fixture/TempFolder.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST(Module, NamesOfPathCapacityUnitsAreRefused) {
 }
 
 TEST(Module, LoadedModuleIsFoundByFileNameWithLetterCaseIgnored) {
-    const PtIOLiteTest::TempFolder temp;
+    const PtIOLite::Fixture::TempFolder temp;
     const fs::path probe = CopyProbe(temp.path() / "found", "ModuleProbeFound");
     const WideString name = Wide(probe.filename());
     ASSERT_EQ(Module::FindLoaded(name.c_str()), nullptr) << "not loaded yet";
@@ -99,7 +100,7 @@ TEST(Module, LoadedModuleIsFoundByFileNameWithLetterCaseIgnored) {
 }
 
 TEST(Module, PathOfAModuleCutsAndExtendsBackToItself) {
-    const PtIOLiteTest::TempFolder temp;
+    const PtIOLite::Fixture::TempFolder temp;
     const fs::path probe = CopyProbe(temp.path() / "path", "ModuleProbePath");
     const Module::Handle loaded = Module::LoadByPath(Wide(probe).c_str());
     ASSERT_NE(loaded, nullptr);
@@ -125,7 +126,7 @@ TEST(Module, PathOfAModuleCutsAndExtendsBackToItself) {
 // A host may load a module by a path relative to its working folder; the module's path is still
 // its full path, on both targets.
 TEST(Module, ModuleLoadedByARelativePathGivesItsFullPath) {
-    const PtIOLiteTest::TempFolder temp;
+    const PtIOLite::Fixture::TempFolder temp;
     const fs::path probe = CopyProbe(temp.path() / "relative", "ModuleProbeRelative");
     // Loaded from the temporary folder as working folder, which is then left again: the relative
     // path no longer leads to the file.
@@ -160,7 +161,7 @@ TEST(Module, RemoveFileNameOfBareNames) {
 }
 
 TEST(Module, AppendFileNameKeepsWithinTheRoomOfAPath) {
-    const PtIOLiteTest::TempFolder temp;
+    const PtIOLite::Fixture::TempFolder temp;
     const WideString folder = Wide(temp.path());
     ASSERT_LT(folder.size(), 200u);
     // The longest path that fits has PathCapacity - 1 units: the folder, a separator, the name.
@@ -181,7 +182,7 @@ TEST(Module, AppendFileNameKeepsWithinTheRoomOfAPath) {
 // A module path of PathCapacity units cannot come back from ModuleFilePath; the loader's own
 // tests show that, with a module the system loaded from such a path.
 TEST(Module, PathsUpToTheRoomOfThePathBufferLoadAndLongerOnesAreRefused) {
-    const PtIOLiteTest::TempFolder temp;
+    const PtIOLite::Fixture::TempFolder temp;
     const struct {
         const char* stem;
         std::size_t pathUnits;

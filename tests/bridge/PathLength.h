@@ -1,41 +1,12 @@
-// TempFolder.h - a uniquely named folder under the system's temporary folder, removed with what
-// it holds when the object goes away, and folders of a chosen path length; for tests that lay out
-// files of their own.
-#ifndef PTIOLITE_TESTS_BRIDGE_TEMPFOLDER_H
-#define PTIOLITE_TESTS_BRIDGE_TEMPFOLDER_H
+// PathLength.h - folders of a chosen path length, for tests of the limits of module paths.
+#ifndef PTIOLITE_TESTS_BRIDGE_PATHLENGTH_H
+#define PTIOLITE_TESTS_BRIDGE_PATHLENGTH_H
 
-#include <atomic>
-#include <cstdint>
+#include <cstddef>
 #include <filesystem>
-#include <random>
 #include <string>
-#include <system_error>
 
 namespace PtIOLiteTest {
-
-class TempFolder {
-public:
-    // Throws std::filesystem::filesystem_error when the folder cannot be made.
-    TempFolder() {
-        static std::atomic<unsigned> serial{0};
-        std::random_device entropy;
-        const std::uint64_t tag = (std::uint64_t{entropy()} << 32) ^ entropy() ^ ++serial;
-        path_ = std::filesystem::temp_directory_path() / ("ptiolite-" + std::to_string(tag));
-        std::filesystem::create_directories(path_);
-    }
-    // What cannot be removed stays: a module still loaded from it is held open on Windows.
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // A folder below base in which a file name of nameUnits UTF-16 units makes a path of exactly
 // totalUnits units. The padding holds a letter outside ASCII and one outside the 16-bit range, so
@@ -65,4 +36,4 @@ inline std::filesystem::path FolderForPathLength(const std::filesystem::path& ba
 
 } // namespace PtIOLiteTest
 
-#endif // PTIOLITE_TESTS_BRIDGE_TEMPFOLDER_H
+#endif // PTIOLITE_TESTS_BRIDGE_PATHLENGTH_H
