@@ -219,6 +219,8 @@ TEST_F(Qdrinfo, ReportsProblemsAndExitsWithTheirStatus) {
         {"a folder without drawings", {"-r", "empty folder"}, 0, "", false},
         {"a name that is not valid Unicode", {"bad\xED\xA0\x80.qdr"}, 1,
          "qdrinfo: 'bad\\xED\\xA0\\x80.qdr': the name is not valid Unicode\n", false},
+        {"a name with control characters", {"gone\x7F\xC2\x9B" "2J.qdr"}, 1,
+         "qdrinfo: cannot open 'gone\\x7F\\xC2\\x9B2J.qdr': No such file or directory\n", false},
         {"no file", {}, 2, "qdrinfo: FILE is required\n", true},
         {"an unknown option", {"--frobnicate", "samples/marlin.qdr"}, 2, "qdrinfo: ", true},
         {"a property id that is no number", {"--prop", "title", "samples/marlin.qdr"}, 2,
