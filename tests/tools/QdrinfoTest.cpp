@@ -1,5 +1,6 @@
 // Tests of qdrinfo, run as a child process the way people and scripts run it.
 #include "ChildProcess.h"
+#include "fixture/TempFolder.h"
 #include "support/TimeZone.h"
 
 #include <gtest/gtest.h>
@@ -54,17 +55,9 @@ protected:
     }
 
     void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        work_ = fs::temp_directory_path() / ("qdrinfo-" + std::string(test->name()));
-        fs::remove_all(work_);
         fs::create_directories(work_ / "samples");
         for (const char* name : SampleNames)
             fs::copy_file(Samples() / name, work_ / "samples" / name);
-    }
-
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(work_, ignored);
     }
 
     ChildResult run(const std::vector<std::string>& arguments) const {
@@ -80,7 +73,9 @@ protected:
     }
 
     static PtIOLite::TestSupport::ScopedTimeZone* zone_;
-    fs::path work_;
+    // Unique to this process and removed after the test, so that runs at once cannot meet.
+    PtIOLite::Fixture::TempFolder folder_;
+    const fs::path work_ = folder_.path();
 };
 
 PtIOLite::TestSupport::ScopedTimeZone* Qdrinfo::zone_ = nullptr;
