@@ -1,6 +1,7 @@
 // Tests of qdrinfo, run as a child process the way people and scripts run it.
 #include "ChildProcess.h"
 #include "fixture/TempFolder.h"
+#include "lite/SetTexts.h"
 #include "support/TimeZone.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,38 @@ TEST_F(Qdrinfo, ShowsEachSampleInAlignedText) {
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, c.status);
+    }
+}
+
+TEST_F(Qdrinfo, ShowsDoublesWithoutAJsonNumberByWhatTheyAre) {
+    using PtIOLite::Testing::ForgemontDrawing;
+    using PtIOLite::Testing::Prop;
+    struct Case {
+        const char16_t* stored;  // the double element's text in the drawing
+        const char* text;        // the value in the text layout
+        json value;              // the value in JSON
+    };
+    // Numbers beyond the range of a double are read as infinities.
+    const Case cases[] = {
+        {u"1e400", "inf", nullptr},
+        {u"-1e400", "-inf", nullptr},
+        {u"-0.25", "-0.25", -0.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        folder_.write("value.qdr", ForgemontDrawing(Prop(302, u"double", c.stored)));
+        const ChildResult text = run({"--prop", "302", "value.qdr"});
+        EXPECT_EQ(text.status, 0) << text.err;
+        EXPECT_NE(text.out.find("\n  prop 302   double    " + std::string(c.text) + "\n"),
+                  std::string::npos)
+            << text.out;
+
+        const ChildResult asJson = run({"--json", "--prop", "302", "value.qdr"});
+        EXPECT_EQ(asJson.status, 0) << asJson.err;
+        const std::vector<json> lines = JsonLines(asJson.out);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].at("props"),
+                  json::array({{{"id", 302}, {"kind", "double"}, {"value", c.value}}}));
     }
 }
 
