@@ -35,10 +35,17 @@ const fs::path& Samples() {
 
 const char* const SampleNames[] = {"damaged.qdr", "forgemont.qdr", "marlin.qdr", "older.qdr"};
 
-std::vector<json> JsonLines(const std::string& out) {
-    std::vector<json> lines;
+std::vector<std::string> Lines(const std::string& out) {
+    std::vector<std::string> lines;
     std::istringstream stream(out);
     for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<json> JsonLines(const std::string& out) {
+    std::vector<json> lines;
+    for (const std::string& line : Lines(out))
         lines.push_back(json::parse(line));
     return lines;
 }
@@ -225,6 +232,25 @@ TEST_F(Qdrinfo, JsonLinesCarryEveryAnswerUnderStableNames) {
 
     EXPECT_EQ(lines[4], json::parse(R"({"path": "missing.qdr", "readable": false,
         "error": "cannot open 'missing.qdr': No such file or directory"})"));
+
+    // The fields come in the documented order, which scripts reading the text may rely on.
+    const auto Keys = [](const nlohmann::ordered_json& object) {
+        std::vector<std::string> keys;
+        for (const auto& field : object.items())
+            keys.push_back(field.key());
+        return keys;
+    };
+    const std::vector<std::string> rawLines = Lines(result.out);
+    const nlohmann::ordered_json read = nlohmann::ordered_json::parse(rawLines[1]);
+    EXPECT_EQ(Keys(read), (std::vector<std::string>{"path", "readable", "extension", "drawing",
+                                                    "forgemont", "version", "marlin",
+                                                    "marlin_marker", "marlin_pair", "props"}));
+    EXPECT_EQ(Keys(read.at("version")), (std::vector<std::string>{"text", "major", "minor"}));
+    EXPECT_EQ(Keys(read.at("props").at(0)), (std::vector<std::string>{"id", "kind", "value"}));
+    EXPECT_EQ(Keys(read.at("props").at(2)),
+              (std::vector<std::string>{"id", "kind", "value", "utc"}));
+    EXPECT_EQ(Keys(nlohmann::ordered_json::parse(rawLines[4])),
+              (std::vector<std::string>{"path", "readable", "error"}));
 }
 
 TEST_F(Qdrinfo, ReportsProblemsAndExitsWithTheirStatus) {
