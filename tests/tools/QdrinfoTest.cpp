@@ -279,6 +279,8 @@ TEST_F(Qdrinfo, ReportsProblemsAndExitsWithTheirStatus) {
         {"an unknown option", {"--frobnicate", "samples/marlin.qdr"}, 2, "qdrinfo: ", true},
         {"a property id that is no number", {"--prop", "title", "samples/marlin.qdr"}, 2,
          "qdrinfo: ", true},
+        {"a property id with an escape sequence", {"--prop", "1\x1B[2J", "samples/marlin.qdr"}, 2,
+         "qdrinfo: --prop: '1\\x1B[2J' is not a property id", true},
         {"a negative property id", {"--prop", "-1", "samples/marlin.qdr"}, 2, "qdrinfo: ", true},
         {"a property id above 32 bits", {"--prop", "4294967296", "samples/marlin.qdr"}, 2,
          "qdrinfo: ", true},

@@ -41,6 +41,9 @@ inline std::string EncodeUtf8(const PtIOLite::WideString& text, LoneSurrogates l
 // so that nothing is lost, the result is valid UTF-8 and it cannot steer a terminal. Never fails.
 std::string Printable(std::string_view name);
 
+// The name in single quotes, as messages show it: "'" + Printable(name) + "'". Never fails.
+inline std::string Quoted(std::string_view name) { return "'" + Printable(name) + "'"; }
+
 } // namespace ptiolite_tools
 
 #endif // PTIOLITE_TOOLS_UNICODE_H
