@@ -1,6 +1,8 @@
 // ChildProcess.cpp - the Windows and the POSIX way of running a child with captured output.
 #include "ChildProcess.h"
 
+#include "fixture/TempFolder.h"
+
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -9,24 +11,12 @@ namespace tool_tests {
 
 namespace {
 
-// Output goes to files rather than pipes: nothing can block, however much the child writes.
+// Output goes to files rather than pipes: nothing can block, however much the child writes. They
+// lie in a folder of their own, unique to this process, so that runs at once cannot meet.
 struct CaptureFiles {
-    std::filesystem::path out;
-    std::filesystem::path err;
-
-    explicit CaptureFiles(const std::filesystem::path& workFolder) {
-        static int counter = 0;
-        const std::filesystem::path folder = std::filesystem::temp_directory_path();
-        const std::string stem = "ptiolite-child-" + workFolder.filename().string() + "-" +
-                                 std::to_string(++counter);
-        out = folder / (stem + ".out");
-        err = folder / (stem + ".err");
-    }
-    ~CaptureFiles() {
-        std::error_code ignored;
-        std::filesystem::remove(out, ignored);
-        std::filesystem::remove(err, ignored);
-    }
+    PtIOLite::Fixture::TempFolder folder;
+    std::filesystem::path out = folder.path() / "child.out";
+    std::filesystem::path err = folder.path() / "child.err";
 };
 
 std::string ReadAll(const std::filesystem::path& path) {
@@ -93,7 +83,7 @@ HANDLE Inheritable(const std::wstring& path, DWORD access, DWORD creation) {
 
 ChildResult RunChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                      const std::filesystem::path& workFolder) {
-    CaptureFiles capture(workFolder);
+    CaptureFiles capture;
     ChildResult result;
     {
         Handle in{Inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING)};
@@ -145,7 +135,7 @@ namespace tool_tests {
 
 ChildResult RunChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                      const std::filesystem::path& workFolder) {
-    CaptureFiles capture(workFolder);
+    CaptureFiles capture;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);

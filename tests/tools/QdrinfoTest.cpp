@@ -1,5 +1,7 @@
 // Tests of qdrinfo, run as a child process the way people and scripts run it.
 #include "ChildProcess.h"
+#include "fixture/TempFolder.h"
+#include "lite/SetTexts.h"
 #include "support/TimeZone.h"
 
 #include <gtest/gtest.h>
@@ -33,10 +35,17 @@ const fs::path& Samples() {
 
 const char* const SampleNames[] = {"damaged.qdr", "forgemont.qdr", "marlin.qdr", "older.qdr"};
 
-std::vector<json> JsonLines(const std::string& out) {
-    std::vector<json> lines;
+std::vector<std::string> Lines(const std::string& out) {
+    std::vector<std::string> lines;
     std::istringstream stream(out);
     for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<json> JsonLines(const std::string& out) {
+    std::vector<json> lines;
+    for (const std::string& line : Lines(out))
         lines.push_back(json::parse(line));
     return lines;
 }
@@ -54,17 +63,9 @@ protected:
     }
 
     void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        work_ = fs::temp_directory_path() / ("qdrinfo-" + std::string(test->name()));
-        fs::remove_all(work_);
         fs::create_directories(work_ / "samples");
         for (const char* name : SampleNames)
             fs::copy_file(Samples() / name, work_ / "samples" / name);
-    }
-
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(work_, ignored);
     }
 
     ChildResult run(const std::vector<std::string>& arguments) const {
@@ -80,7 +81,9 @@ protected:
     }
 
     static PtIOLite::TestSupport::ScopedTimeZone* zone_;
-    fs::path work_;
+    // Unique to this process and removed after the test, so that runs at once cannot meet.
+    PtIOLite::Fixture::TempFolder folder_;
+    const fs::path work_ = folder_.path();
 };
 
 PtIOLite::TestSupport::ScopedTimeZone* Qdrinfo::zone_ = nullptr;
@@ -147,6 +150,38 @@ TEST_F(Qdrinfo, ShowsEachSampleInAlignedText) {
     }
 }
 
+TEST_F(Qdrinfo, ShowsDoublesWithoutAJsonNumberByWhatTheyAre) {
+    using PtIOLite::Testing::ForgemontDrawing;
+    using PtIOLite::Testing::Prop;
+    struct Case {
+        const char16_t* stored;  // the double element's text in the drawing
+        const char* text;        // the value in the text layout
+        json value;              // the value in JSON
+    };
+    // Numbers beyond the range of a double are read as infinities.
+    const Case cases[] = {
+        {u"1e400", "inf", nullptr},
+        {u"-1e400", "-inf", nullptr},
+        {u"-0.25", "-0.25", -0.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        folder_.write("value.qdr", ForgemontDrawing(Prop(302, u"double", c.stored)));
+        const ChildResult text = run({"--prop", "302", "value.qdr"});
+        EXPECT_EQ(text.status, 0) << text.err;
+        EXPECT_NE(text.out.find("\n  prop 302   double    " + std::string(c.text) + "\n"),
+                  std::string::npos)
+            << text.out;
+
+        const ChildResult asJson = run({"--json", "--prop", "302", "value.qdr"});
+        EXPECT_EQ(asJson.status, 0) << asJson.err;
+        const std::vector<json> lines = JsonLines(asJson.out);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].at("props"),
+                  json::array({{{"id", 302}, {"kind", "double"}, {"value", c.value}}}));
+    }
+}
+
 TEST_F(Qdrinfo, JsonLinesCarryEveryAnswerUnderStableNames) {
     std::vector<std::string> arguments = {"--json", "-r", "samples", "--prop", "258",
                                           "--prop", "302", "--prop", "304", "--prop", "999"};
@@ -197,6 +232,25 @@ TEST_F(Qdrinfo, JsonLinesCarryEveryAnswerUnderStableNames) {
 
     EXPECT_EQ(lines[4], json::parse(R"({"path": "missing.qdr", "readable": false,
         "error": "cannot open 'missing.qdr': No such file or directory"})"));
+
+    // The fields come in the documented order, which scripts reading the text may rely on.
+    const auto Keys = [](const nlohmann::ordered_json& object) {
+        std::vector<std::string> keys;
+        for (const auto& field : object.items())
+            keys.push_back(field.key());
+        return keys;
+    };
+    const std::vector<std::string> rawLines = Lines(result.out);
+    const nlohmann::ordered_json read = nlohmann::ordered_json::parse(rawLines[1]);
+    EXPECT_EQ(Keys(read), (std::vector<std::string>{"path", "readable", "extension", "drawing",
+                                                    "forgemont", "version", "marlin",
+                                                    "marlin_marker", "marlin_pair", "props"}));
+    EXPECT_EQ(Keys(read.at("version")), (std::vector<std::string>{"text", "major", "minor"}));
+    EXPECT_EQ(Keys(read.at("props").at(0)), (std::vector<std::string>{"id", "kind", "value"}));
+    EXPECT_EQ(Keys(read.at("props").at(2)),
+              (std::vector<std::string>{"id", "kind", "value", "utc"}));
+    EXPECT_EQ(Keys(nlohmann::ordered_json::parse(rawLines[4])),
+              (std::vector<std::string>{"path", "readable", "error"}));
 }
 
 TEST_F(Qdrinfo, ReportsProblemsAndExitsWithTheirStatus) {
@@ -219,10 +273,14 @@ TEST_F(Qdrinfo, ReportsProblemsAndExitsWithTheirStatus) {
         {"a folder without drawings", {"-r", "empty folder"}, 0, "", false},
         {"a name that is not valid Unicode", {"bad\xED\xA0\x80.qdr"}, 1,
          "qdrinfo: 'bad\\xED\\xA0\\x80.qdr': the name is not valid Unicode\n", false},
+        {"a name with control characters", {"gone\x7F\xC2\x9B" "2J.qdr"}, 1,
+         "qdrinfo: cannot open 'gone\\x7F\\xC2\\x9B2J.qdr': No such file or directory\n", false},
         {"no file", {}, 2, "qdrinfo: FILE is required\n", true},
         {"an unknown option", {"--frobnicate", "samples/marlin.qdr"}, 2, "qdrinfo: ", true},
         {"a property id that is no number", {"--prop", "title", "samples/marlin.qdr"}, 2,
          "qdrinfo: ", true},
+        {"a property id with an escape sequence", {"--prop", "1\x1B[2J", "samples/marlin.qdr"}, 2,
+         "qdrinfo: --prop: '1\\x1B[2J' is not a property id", true},
         {"a negative property id", {"--prop", "-1", "samples/marlin.qdr"}, 2, "qdrinfo: ", true},
         {"a property id above 32 bits", {"--prop", "4294967296", "samples/marlin.qdr"}, 2,
          "qdrinfo: ", true},

@@ -1,5 +1,6 @@
 // Tests of samples/: each committed drawing is what qdrmake writes from its description.
 #include "ChildProcess.h"
+#include "fixture/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +34,8 @@ TEST(Samples, AreWhatTheMakerWritesFromTheirDescriptions) {
     ASSERT_EQ(Stems(samples, ".qdr"), descriptions);  // no drawing without a description
     ASSERT_GE(descriptions.size(), 4u);
 
-    const fs::path made = fs::temp_directory_path() / "ptiolite-samples-made";
-    fs::remove_all(made);
-    fs::create_directories(made);
+    const PtIOLite::Fixture::TempFolder temp;
+    const fs::path& made = temp.path();
     std::vector<std::string> arguments = {"-o", made.string()};
     for (const std::string& stem : descriptions)
         arguments.push_back((samples / (stem + ".json")).string());
@@ -50,13 +50,11 @@ TEST(Samples, AreWhatTheMakerWritesFromTheirDescriptions) {
         EXPECT_EQ(ReadFile(made / (stem + ".qdr")), committed)
             << "run: cmake --build --preset linux --target samples";
     }
-    fs::remove_all(made);
 }
 
 TEST(Samples, MakerRefusesADescriptionItCannotWrite) {
-    const fs::path folder = fs::temp_directory_path() / "ptiolite-samples-refused";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const PtIOLite::Fixture::TempFolder temp;
+    const fs::path& folder = temp.path();
     struct Case {
         const char* what;
         const char* description;
@@ -90,7 +88,6 @@ TEST(Samples, MakerRefusesADescriptionItCannotWrite) {
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_FALSE(fs::exists(folder / "bad.qdr"));
     }
-    fs::remove_all(folder);
 }
 
 } // namespace

@@ -49,6 +49,15 @@ TEST(Unicode, DecodesWellFormedTextAndRefusesEverythingElse) {
         {"above U+10FFFF", "\xF4\x90\x80\x80", false, {},
          Units({0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}), "\\xF4\\x90\\x80\\x80"},
         {"cut short", "x\xE2\x82", false, {}, Units({'x', 0xFFFD}), "x\\xE2\\x82"},
+        // Control characters are well formed but shown as bytes, so that a name cannot steer
+        // the terminal it is shown on; the characters around them stay.
+        {"line break and escape", "a\nb\x1B[2J", true, Units({'a', '\n', 'b', 0x1B, '[', '2', 'J'}),
+         {}, "a\\x0Ab\\x1B[2J"},
+        {"NUL, tab, unit separator", std::string("\0\t\x1F", 3), true, Units({0, '\t', 0x1F}), {},
+         "\\x00\\x09\\x1F"},
+        {"DEL", "x\x7F", true, Units({'x', 0x7F}), {}, "x\\x7F"},
+        {"C1 controls", "\xC2\x80\xC2\x9B", true, Units({0x80, 0x9B}), {}, "\\xC2\\x80\\xC2\\x9B"},
+        {"around the controls", " ~\xC2\xA0", true, Units({' ', '~', 0xA0}), {}, " ~\xC2\xA0"},
     };
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.what);

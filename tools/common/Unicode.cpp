@@ -95,6 +95,11 @@ void AppendUtf8(char32_t codePoint, std::string& out) {
     }
 }
 
+// C0 controls, DEL and C1 controls.
+bool IsControl(char32_t codePoint) {
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
+}
+
 bool IsHighSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
@@ -147,9 +152,12 @@ std::string Printable(std::string_view name) {
     out.reserve(name.size());
     for (std::size_t at = 0; at < name.size();) {
         const Sequence sequence = ReadSequence(name, at, false);
+        // Control characters would move the cursor, ring or recolour a terminal: they are shown
+        // as their bytes like ill-formed ones.
+        const bool shown = sequence.wellFormed && !IsControl(sequence.codePoint);
         for (std::size_t i = 0; i < sequence.length; ++i) {
             const auto byte = static_cast<unsigned char>(name[at + i]);
-            if (sequence.wellFormed) {
+            if (shown) {
                 out.push_back(static_cast<char>(byte));
             } else {
                 out += "\\x";

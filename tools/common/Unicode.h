@@ -36,9 +36,13 @@ inline std::string EncodeUtf8(const PtIOLite::WideString& text, LoneSurrogates l
     return EncodeUtf8(text.data(), text.size(), loneSurrogates);
 }
 
-// A name as it can be shown in a message: well-formed UTF-8 stays as it is, and each byte of an
-// ill-formed sequence is written as \xHH, so that nothing is lost and the result is valid UTF-8.
+// A name as it can be shown in a message or on a terminal: well-formed UTF-8 stays as it is, and
+// each byte of an ill-formed sequence or of a control character (C0, DEL, C1) is written as \xHH,
+// so that nothing is lost, the result is valid UTF-8 and it cannot steer a terminal. Never fails.
 std::string Printable(std::string_view name);
+
+// The name in single quotes, as messages show it: "'" + Printable(name) + "'". Never fails.
+inline std::string Quoted(std::string_view name) { return "'" + Printable(name) + "'"; }
 
 } // namespace ptiolite_tools
 

@@ -14,7 +14,7 @@ namespace qdrinfo {
 using ptiolite_tools::EncodeUtf8;
 using ptiolite_tools::LoneSurrogates;
 using ptiolite_tools::NativePath;
-using ptiolite_tools::Printable;
+using ptiolite_tools::Quoted;
 
 namespace {
 
@@ -28,12 +28,12 @@ std::string CheckReadable(const Input& input) {
     errno = 0;
     std::ifstream file(NativePath(input.name), std::ios::binary);
     if (!file.is_open())
-        return "cannot open '" + Printable(input.name) + "': " + SystemReason(errno);
+        return "cannot open " + Quoted(input.name) + ": " + SystemReason(errno);
     char first = 0;
     errno = 0;
     file.read(&first, 1);
     if (file.bad())
-        return "cannot read '" + Printable(input.name) + "': " + SystemReason(errno);
+        return "cannot read " + Quoted(input.name) + ": " + SystemReason(errno);
     return {};
 }
 

@@ -15,12 +15,10 @@ using ptiolite_tools::DecodeUtf8;
 using ptiolite_tools::IsSeparator;
 using ptiolite_tools::NameOf;
 using ptiolite_tools::NativePath;
-using ptiolite_tools::Printable;
+using ptiolite_tools::Quoted;
 using ptiolite_tools::Utf8Decoding;
 
 namespace {
-
-std::string Quoted(const std::string& name) { return "'" + Printable(name) + "'"; }
 
 Input Problem(const std::string& name, std::string problem) {
     return Input{name, {}, std::move(problem)};

@@ -1,6 +1,7 @@
 // Main.cpp - qdrinfo: shows what ptiolite answers about QDR drawing files, for people or scripts.
 #include "common/CommandLine.h"
 #include "common/Platform.h"
+#include "common/Unicode.h"
 #include "qdrinfo/Answers.h"
 #include "qdrinfo/Inputs.h"
 #include "qdrinfo/OrderedJobs.h"
@@ -23,6 +24,7 @@ namespace {
 using namespace qdrinfo;
 using ptiolite_tools::IsTerminal;
 using ptiolite_tools::ParseCommandLine;
+using ptiolite_tools::Quoted;
 using ptiolite_tools::UseUtf8Output;
 using Clock = std::chrono::steady_clock;
 
@@ -45,7 +47,7 @@ std::string CheckPropertyId(const std::string& text) {
                         std::all_of(text.begin(), text.end(),
                                     [](char c) { return c >= '0' && c <= '9'; });
     if (!digits || std::stoull(text) > UINT32_MAX)
-        return "'" + text + "' is not a property id (a number from 0 to 4294967295)";
+        return Quoted(text) + " is not a property id (a number from 0 to 4294967295)";
     return {};
 }
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -66,15 +67,24 @@ Json ValueJson(const PtQdrPropVariant& value) {
     }
 }
 
+// A double that JSON has no number for (it is null there) shown by what it is.
+std::string NonFiniteText(double number) {
+    if (std::isnan(number))
+        return "nan";
+    return number < 0 ? "-inf" : "inf";
+}
+
 // A property's value for people: the kind, then the value written as in JSON, so that texts are
 // quoted and escaped and line breaks or quotes inside them cannot break the layout; a date-time
-// in UTC before its seconds.
+// in UTC before its seconds; an infinite or NaN double as inf, -inf or nan.
 std::string ValueText(const PropertyAnswer& property) {
     if (!property.found)
         return "absent";
     const PtQdrPropVariant& value = property.value;
     std::string shown = Dump(ValueJson(value));
-    if (value.kind() == PtQdrPropVariant::KindTime) {
+    if (value.kind() == PtQdrPropVariant::KindDouble && !std::isfinite(value.getDouble())) {
+        shown = NonFiniteText(value.getDouble());
+    } else if (value.kind() == PtQdrPropVariant::KindTime) {
         const std::string utc = UtcText(value.getTime());
         shown = (utc.empty() ? std::string("out of range") : utc) + " (" + shown + " s)";
     }

@@ -3,11 +3,13 @@
 
 #include "common/Unicode.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <initializer_list>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace qdrmake {
 
@@ -33,15 +35,12 @@ constexpr const char* ValueElements[] = {"string", "double", "int", "uint", "dat
 }
 
 void OnlyFields(const json& object, const std::string& where,
-                std::initializer_list<const char*> allowed) {
+                const std::vector<std::string>& allowed) {
     if (!object.is_object())
         Fail(where, "must be an object");
     for (const auto& field : object.items()) {
-        bool known = false;
-        for (const char* name : allowed)
-            known = known || field.key() == name;
-        if (!known)
-            Fail(where, "unknown field \"" + field.key() + "\"");
+        if (std::find(allowed.begin(), allowed.end(), field.key()) == allowed.end())
+            Fail(where, "unknown field \"" + ptiolite_tools::Printable(field.key()) + "\"");
     }
 }
 
@@ -113,10 +112,23 @@ std::string GuidText(const GUID& guid) {
     return text;
 }
 
+// The value elements as a choice in a message: "string, double, ... or boolval".
+std::string ElementChoice() {
+    std::string choice;
+    const std::size_t count = std::size(ValueElements);
+    for (std::size_t i = 0; i < count; ++i)
+        choice += std::string(i == 0 ? "" : i + 1 == count ? " or " : ", ") + ValueElements[i];
+    return choice;
+}
+
 // One "prop" element with its value element, as a property-set text holds it.
 std::string PropertyElement(const json& property, const std::string& where) {
-    OnlyFields(property, where,
-               {"id", "string", "double", "int", "uint", "datetime", "boolval"});
+    static const std::vector<std::string> Fields = [] {
+        std::vector<std::string> fields{"id"};
+        fields.insert(fields.end(), std::begin(ValueElements), std::end(ValueElements));
+        return fields;
+    }();
+    OnlyFields(property, where, Fields);
     if (!property.contains("id"))
         Fail(where, "needs an \"id\"");
     const std::uint64_t id = Number(property["id"], where + ".id", 0x7FFFFFFF);
@@ -129,7 +141,7 @@ std::string PropertyElement(const json& property, const std::string& where) {
         element = name;
     }
     if (element.empty())
-        Fail(where, "needs one value element: string, double, int, uint, datetime or boolval");
+        Fail(where, "needs one value element: " + ElementChoice());
     const std::string value = Text(property[element], where + "." + element);
     return "<prop id=\"" + std::to_string(id) + "\"><" + element + ">" + value + "</" +
            element + "></prop>";

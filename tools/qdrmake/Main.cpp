@@ -1,6 +1,7 @@
 // Main.cpp - qdrmake: writes QDR drawing files from their JSON descriptions, such as samples/.
 #include "common/CommandLine.h"
 #include "common/Platform.h"
+#include "common/Unicode.h"
 #include "qdrmake/Description.h"
 
 #include <CLI/CLI.hpp>
@@ -20,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using ptiolite_tools::NameOf;
 using ptiolite_tools::NativePath;
+using ptiolite_tools::Quoted;
 
 constexpr int ExitMade = 0;
 constexpr int ExitFailure = 1;
@@ -42,7 +44,7 @@ void WriteFile(const fs::path& path, const PtIOLite::Fixture::Bytes& bytes) {
                static_cast<std::streamsize>(bytes.size()));
     file.close();
     if (!file)
-        throw std::runtime_error("cannot write '" + NameOf(path) + "'");
+        throw std::runtime_error("cannot write " + Quoted(NameOf(path)));
 }
 
 // The files for one description: STEM.qdr, or with a count STEM-0001.qdr and on, numbered with
@@ -96,7 +98,7 @@ int main(int argc, char** argv) {
             for (const fs::path& output : OutputPaths(folder, NameOf(path.stem()), count))
                 WriteFile(output, bytes);
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "qdrmake: '%s': %s\n", name.c_str(), error.what());
+            std::fprintf(stderr, "qdrmake: %s: %s\n", Quoted(name).c_str(), error.what());
             status = ExitFailure;
         }
     }
