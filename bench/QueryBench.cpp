@@ -120,17 +120,26 @@ void IsMarlinQdrFile(benchmark::State& state) {
 }
 BENCHMARK(IsMarlinQdrFile);
 
-// Prints as usual, then each benchmark's time as a ratio to the bare I/O of the same run.
+// Prints as usual, then each benchmark's time as a ratio to the bare I/O of the same run: the
+// median when the run is repeated, the one measurement otherwise.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration)
+                times[name] = run.GetAdjustedRealTime();
+        }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
+        for (const auto& [name, time] : medians)
+            times[name] = time;
         const auto floor = times.find("BareIo");
         if (floor == times.end() || floor->second <= 0)
             return;
@@ -141,6 +150,7 @@ public:
 
 private:
     std::map<std::string, double> times;
+    std::map<std::string, double> medians;
 };
 
 } // namespace
