@@ -10,6 +10,11 @@ if(PTIOLITE_SANITIZE)
   target_link_options(ptiolite_build_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(PTIOLITE_SANITIZE_THREAD)
+  target_compile_options(ptiolite_build_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(ptiolite_build_flags INTERFACE -fsanitize=thread)
+endif()
+
 if(PTIOLITE_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # Coverage for libFuzzer in every object of the library; the fuzz programs add the driver.
   target_compile_options(ptiolite_build_flags INTERFACE

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds ptiolite for every target and runs every test suite; exits non-zero on any failure.
-# Usage: scripts/test.sh [PRESET...]   (default: linux linux-clang linux-sanitize windows)
+# Usage: scripts/test.sh [PRESET...]   (default: linux linux-clang linux-sanitize linux-tsan windows)
 set -euo pipefail
 PTIOLITE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$PTIOLITE_ROOT"
@@ -8,7 +8,7 @@ cd "$PTIOLITE_ROOT"
 scripts/setup.sh
 
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(linux linux-clang linux-sanitize windows)
+[ ${#presets[@]} -gt 0 ] || presets=(linux linux-clang linux-sanitize linux-tsan windows)
 jobs=$(nproc)
 
 for preset in "${presets[@]}"; do

@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace PtIOLite {
 namespace {
@@ -315,6 +318,50 @@ TEST_F(DrawingQueriesTest, FileWithoutReadAccess) {
     }
     EXPECT_EQ(Fixture::CountOpenHandles(), before);
     EXPECT_TRUE(IsForgemontQdrFile(path.c_str()));
+}
+
+// Queries share nothing: many threads asking about the same drawings at once get the answers one
+// thread gets.
+TEST_F(DrawingQueriesTest, QueriesOnManyThreadsAtOnceGiveTheSameAnswers) {
+    const WideString forgemont = write(
+        ForgemontDrawing(TextProp(258, u"Forgemont") + TextProp(24004, u"12,3,0,7") +
+                         Prop(1, u"double", u"2.5") + Prop(2, u"datetime", u"2000-01-01T00:00:00")),
+        u"forgemont.qdr");
+    const WideString marlin =
+        write(MarlinDrawing(TextProp(266, u"Marlin") + TextProp(259, u"4.2")), u"marlin.qdr");
+
+    constexpr int Threads = 8;
+    constexpr int Rounds = 50;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < Rounds; ++round) {
+                std::uint32_t major = 0;
+                std::uint32_t minor = 0;
+                WideString text;
+                PtQdrPropVariant value;
+                WideString marker;
+                std::int32_t beforeDot = 0;
+                std::int32_t afterDot = 0;
+                const bool right =
+                    IsForgemontQdrFile(forgemont.c_str()) &&
+                    GetForgemontFileVersion(forgemont.c_str(), major, minor, text) &&
+                    text == ToWide(u"12.3.0.0007") &&
+                    GetForgemontAppInfoProperty(forgemont.c_str(), 1, value) &&
+                    value.getDouble() == 2.5 &&
+                    GetForgemontAppInfoProperty(forgemont.c_str(), 2, value) &&
+                    value.kind() == PtQdrPropVariant::KindTime &&
+                    IsMarlinQdrFile(marlin.c_str(), marker, beforeDot, afterDot) &&
+                    beforeDot == 4 && afterDot == 2 && !IsMarlinQdrFile(forgemont.c_str(), marker, beforeDot, afterDot);
+                if (!right)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 // File names beyond ASCII open the file of that name and give the same answers.

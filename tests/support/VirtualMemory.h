@@ -40,7 +40,8 @@ private:
 class AddressSpaceHog {
 public:
     // False where reserving the address space is not cheap (on Windows under Wine, reserving
-    // costs a byte of bookkeeping per page); the hog then reserves nothing.
+    // costs a byte of bookkeeping per page) or not survivable (under ThreadSanitizer); the hog
+    // then reserves nothing.
     static bool Available() noexcept;
 
     AddressSpaceHog() noexcept;

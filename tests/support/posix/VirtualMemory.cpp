@@ -49,7 +49,23 @@ RepeatedText::~RepeatedText() {
         munmap(base_, chunks_ * ChunkBytes + TailBytes);
 }
 
-bool AddressSpaceHog::Available() noexcept { return true; }
+// ThreadSanitizer's own allocator ends the process when the address space is gone, instead of
+// letting the program's allocation fail.
+#if defined(__SANITIZE_THREAD__)
+#define PTIOLITE_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PTIOLITE_THREAD_SANITIZER 1
+#endif
+#endif
+
+bool AddressSpaceHog::Available() noexcept {
+#ifdef PTIOLITE_THREAD_SANITIZER
+    return false;
+#else
+    return true;
+#endif
+}
 
 AddressSpaceHog::AddressSpaceHog() noexcept {
     // From 64 TiB down to a megabyte, halving whenever a piece of that size is no longer free.
