@@ -353,7 +353,8 @@ TEST_F(DrawingQueriesTest, QueriesOnManyThreadsAtOnceGiveTheSameAnswers) {
                     GetForgemontAppInfoProperty(forgemont.c_str(), 2, value) &&
                     value.kind() == PtQdrPropVariant::KindTime &&
                     IsMarlinQdrFile(marlin.c_str(), marker, beforeDot, afterDot) &&
-                    beforeDot == 4 && afterDot == 2 && !IsMarlinQdrFile(forgemont.c_str(), marker, beforeDot, afterDot);
+                    beforeDot == 4 && afterDot == 2 &&
+                    !IsMarlinQdrFile(forgemont.c_str(), marker, beforeDot, afterDot);
                 if (!right)
                     ++wrong;
             }
