@@ -5,6 +5,7 @@
 // as a ratio to the floor measured in the same run.
 #include "PtIOLite.h"
 #include "fixture/DrawingWriter.h"
+#include "fixture/SetTexts.h"
 #include "fixture/TempFolder.h"
 #include "platform/FileIO.h"
 
@@ -20,8 +21,6 @@ namespace {
 using namespace PtIOLite;
 namespace FileIO = Norvane::Plotrane::PAL::FileIO;
 
-constexpr GUID Forgemont = {0xDE84900D, 0x6D4B, 0x7345, {0x89, 0xE6, 0xFB, 0x89, 0xC7, 0xCF, 0x72, 0x3F}};
-constexpr GUID Marlin = {0x8F5676F7, 0xEFE7, 0x42FD, {0x96, 0x31, 0xC2, 0xBD, 0x17, 0xAD, 0xB4, 0x08}};
 
 // A drawing as a Forgemont application writes it: a few sets, the Forgemont one with a dozen
 // properties, the block behind some filler.
@@ -32,17 +31,16 @@ struct SampleDrawing {
     std::size_t blockSize = 0;
 
     SampleDrawing() {
-        std::u16string forgemont = u"<prop_set fmt_id=\"{DE84900D-6D4B-7345-89E6-FB89C7CF723F}\">";
-        for (int id = 200; id < 212; ++id)
-            forgemont += u"<prop id=\"" + Utf16(std::to_string(id)) + u"\"><int>" +
-                         Utf16(std::to_string(id * 7)) + u"</int></prop>";
-        forgemont += u"<prop id=\"258\"><string>Forgemont Designer</string></prop>"
-                     u"<prop id=\"24004\"><string>12,3,0,7</string></prop></prop_set>";
+        std::u16string forgemont;
+        for (std::uint32_t id = 200; id < 212; ++id)
+            forgemont += Fixture::Prop(id, u"int", Fixture::Ascii16(std::to_string(id * 7)));
+        forgemont += Fixture::TextProp(258, u"Forgemont Designer") +
+                     Fixture::TextProp(24004, u"12,3,0,7");
         const std::u16string marlin =
-            u"<prop_set fmt_id=\"{8F5676F7-EFE7-42FD-9631-C2BD17ADB408}\">"
-            u"<prop id=\"266\"><string>Marlin</string></prop>"
-            u"<prop id=\"259\"><string>4.2</string></prop></prop_set>";
-        Fixture::Drawing drawing = Fixture::DrawingWithSets({{Marlin, marlin}, {Forgemont, forgemont}});
+            Fixture::TextProp(266, u"Marlin") + Fixture::TextProp(259, u"4.2");
+        Fixture::Drawing drawing = Fixture::DrawingWithSets(
+            {{Fixture::MarlinSet, Fixture::MarlinText(marlin)},
+             {Fixture::ForgemontSet, Fixture::ForgemontText(forgemont)}});
         drawing.blockOffset = 0x400;
         drawing.filler = Fixture::Filler(100, 0x55);
         const Fixture::Layout layout = drawing.layout();
@@ -50,8 +48,6 @@ struct SampleDrawing {
         blockSize = layout.entriesEnd - layout.blockOffset;
         path = Fixture::WidePath(folder.write("sample.qdr", drawing));
     }
-
-    static std::u16string Utf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 };
 
 const SampleDrawing& Sample() {

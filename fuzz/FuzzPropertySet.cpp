@@ -1,4 +1,5 @@
 // FuzzPropertySet.cpp - fuzz target: property lookup and value decoding over arbitrary set texts.
+#include "fixture/SetTexts.h"
 #include "propset/PropertyId.h"
 #include "propset/PropertyLookup.h"
 #include "propset/ValueDecoder.h"
@@ -6,12 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-namespace {
-
-constexpr GUID SetGuid = {0xDE84900D, 0x6D4B, 0x7345, {0x89, 0xE6, 0xFB, 0x89, 0xC7, 0xCF, 0x72, 0x3F}};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace PtIOLite;
@@ -30,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DecodeValue(text, value);
     PropertyId id;
     id.setNumber(propId);
-    FindProperty(SetGuid, text, id, value);
+    FindProperty(Fixture::ForgemontSet, text, id, value);
     GUID parsed{};
     ParseSetGuid(text, parsed);
     return 0;

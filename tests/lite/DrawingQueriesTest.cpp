@@ -6,7 +6,7 @@
 #include "fixture/OpenHandles.h"
 #include "fixture/ReadLock.h"
 #include "fixture/TempFolder.h"
-#include "lite/SetTexts.h"
+#include "fixture/SetTexts.h"
 #include "support/WideLiteral.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ namespace PtIOLite {
 namespace {
 
 using Fixture::ToWide;
-using namespace Testing;
+using namespace Fixture;
 
 class DrawingQueriesTest : public ::testing::Test {
 protected:

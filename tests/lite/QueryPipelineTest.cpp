@@ -4,7 +4,7 @@
 
 #include "fixture/OpenHandles.h"
 #include "fixture/TempFolder.h"
-#include "lite/SetTexts.h"
+#include "fixture/SetTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace PtIOLite {
 namespace {
 
 using Fixture::ToWide;
-using namespace Testing;
+using namespace Fixture;
 
 class QueryPipelineTest : public ::testing::Test {
 protected:

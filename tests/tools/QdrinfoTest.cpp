@@ -1,7 +1,7 @@
 // Tests of qdrinfo, run as a child process the way people and scripts run it.
 #include "ChildProcess.h"
 #include "fixture/TempFolder.h"
-#include "lite/SetTexts.h"
+#include "fixture/SetTexts.h"
 #include "support/TimeZone.h"
 
 #include <gtest/gtest.h>
@@ -151,8 +151,8 @@ TEST_F(Qdrinfo, ShowsEachSampleInAlignedText) {
 }
 
 TEST_F(Qdrinfo, ShowsDoublesWithoutAJsonNumberByWhatTheyAre) {
-    using PtIOLite::Testing::ForgemontDrawing;
-    using PtIOLite::Testing::Prop;
+    using PtIOLite::Fixture::ForgemontDrawing;
+    using PtIOLite::Fixture::Prop;
     struct Case {
         const char16_t* stored;  // the double element's text in the drawing
         const char* text;        // the value in the text layout

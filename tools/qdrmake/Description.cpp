@@ -2,6 +2,7 @@
 #include "qdrmake/Description.h"
 
 #include "common/Unicode.h"
+#include "fixture/SetTexts.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -19,10 +20,8 @@ using nlohmann::json;
 using PtIOLite::Fixture::Drawing;
 using PtIOLite::Fixture::Entry;
 
-constexpr GUID ForgemontSet = {0xDE84900D, 0x6D4B, 0x7345,
-                               {0x89, 0xE6, 0xFB, 0x89, 0xC7, 0xCF, 0x72, 0x3F}};
-constexpr GUID MarlinSet = {0x8F5676F7, 0xEFE7, 0x42FD,
-                            {0x96, 0x31, 0xC2, 0xBD, 0x17, 0xAD, 0xB4, 0x08}};
+using PtIOLite::Fixture::ForgemontSet;
+using PtIOLite::Fixture::MarlinSet;
 
 // Samples are small; a larger offset only makes a larger file of zeros.
 constexpr std::uint64_t MaxBlockOffset = 1 << 20;
