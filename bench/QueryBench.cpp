@@ -4,6 +4,7 @@
 // then open, seek to the block, read it in 2048-byte pieces, close. Each query's time is printed
 // as a ratio to the floor measured in the same run.
 #include "PtIOLite.h"
+#include "drawing/OpenDrawing.h"
 #include "fixture/DrawingWriter.h"
 #include "fixture/SetTexts.h"
 #include "fixture/TempFolder.h"
@@ -55,22 +56,17 @@ const SampleDrawing& Sample() {
     return sample;
 }
 
-FileIO::File OpenForReading(const WideString& path) {
-    return FileIO::File::openFile(path.c_str(), FileIO::FileCharUtf16, FileIO::FileOpenRead,
-                                  FileIO::FileShareAll, FileIO::FileOpenExisting);
-}
-
 void BareIo(benchmark::State& state) {
     const SampleDrawing& sample = Sample();
     unsigned char buffer[2048];
     for (auto _ : state) {
         unsigned int delivered = 0;
         {
-            const FileIO::File header = OpenForReading(sample.path);
+            const FileIO::File header = OpenDrawing(sample.path.c_str());
             header.readFromFile(buffer, 128, &delivered);
         }
         {
-            const FileIO::File block = OpenForReading(sample.path);
+            const FileIO::File block = OpenDrawing(sample.path.c_str());
             block.seek(sample.blockOffset, FileIO::FileSeekFromStart);
             for (std::size_t read = 0; read < sample.blockSize; read += sizeof buffer)
                 block.readFromFile(buffer, sizeof buffer, &delivered);

@@ -3,6 +3,7 @@
 
 #include "drawing/HeaderProbe.h"
 #include "drawing/LittleEndian.h"
+#include "drawing/OpenDrawing.h"
 #include "platform/FileIO.h"
 
 #include <memory>
@@ -90,8 +91,7 @@ bool ReadAppInfo(const WideChar* path, PtHsAppInfoNotifier& notifier) {
     // The BufferedFile owns the file from here on and closes it on every way out, an exception
     // included.
     BufferedFile block;
-    block.file = FileIO::File::openFile(path, FileIO::FileCharUtf16, FileIO::FileOpenRead,
-                                        FileIO::FileShareAll, FileIO::FileOpenExisting);
+    block.file = OpenDrawing(path);
     // A file that did not open is not sought; the scan below then fails at its first read.
     if (block.file.openStatus() == 0 && !block.file.seek(probe.appInfoOffset, FileIO::FileSeekFromStart))
         block.file = FileIO::File::nullFile();

@@ -2,6 +2,7 @@
 #include "drawing/HeaderProbe.h"
 
 #include "drawing/LittleEndian.h"
+#include "drawing/OpenDrawing.h"
 #include "platform/FileIO.h"
 
 #include <cstring>
@@ -53,8 +54,7 @@ std::uint32_t AppInfoOffsetOf(const unsigned char* header) {
 
 HeaderProbe ProbeQdrHeader(const WideChar* path) {
     HeaderProbe probe{0, 0};
-    const FileIO::File file = FileIO::File::openFile(path, FileIO::FileCharUtf16, FileIO::FileOpenRead,
-                                                     FileIO::FileShareAll, FileIO::FileOpenExisting);
+    const FileIO::File file = OpenDrawing(path);
     if (file.openStatus() != 0)
         return probe;
 

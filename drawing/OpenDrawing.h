@@ -1,0 +1,20 @@
+// OpenDrawing.h - how the library opens a drawing file: the same request for every read of it.
+#ifndef PTIOLITE_DRAWING_OPENDRAWING_H
+#define PTIOLITE_DRAWING_OPENDRAWING_H
+
+#include "PtIOLite.h"
+#include "platform/FileIO.h"
+
+namespace PtIOLite {
+
+// Opens the drawing at path (zero-terminated UTF-16) for reading only, shared with every other
+// program, never creating it. A failure shows only in the result's openStatus().
+inline Norvane::Plotrane::PAL::FileIO::File OpenDrawing(const WideChar* path) {
+    namespace FileIO = Norvane::Plotrane::PAL::FileIO;
+    return FileIO::File::openFile(path, FileIO::FileCharUtf16, FileIO::FileOpenRead,
+                                  FileIO::FileShareAll, FileIO::FileOpenExisting);
+}
+
+} // namespace PtIOLite
+
+#endif // PTIOLITE_DRAWING_OPENDRAWING_H
