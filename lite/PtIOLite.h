@@ -279,6 +279,69 @@ PTIOLITE_API bool IsForgemontQdrFile(const WideChar* path);
 PTIOLITE_API bool IsMarlinQdrFile(const WideChar* path, WideString& markerText,
                                   std::int32_t& beforeDot, std::int32_t& afterDot);
 
+// ---- Everything at once. ----
+
+// What the queries above answer about one path, gathered by GetQdrFileFacts from one header
+// probe and one block read. Every answer is exactly the one that the named query gives for the
+// same path and file, including which out-parameters that query writes.
+struct QdrFileFacts {
+    // One property of the Forgemont set, as the variant query GetForgemontAppInfoProperty gives it.
+    struct Property {
+        std::uint32_t id = 0;
+        PtQdrPropVariant value;
+    };
+
+    // The file could be opened for reading (its header probe opened it).
+    bool opened = false;
+    // The header's version ordinal, 1 to 8; 0 when the file was not opened or read or carries
+    // no known tag.
+    std::int32_t version = 0;
+    // The application-information block was read to the end of its last entry; without it every
+    // answer below but `extension` is the "no" of its query.
+    bool blockRead = false;
+
+    // IsPlotraneExtension.
+    bool extension = false;
+
+    // IsForgemontQdrFile.
+    bool forgemont = false;
+
+    // GetForgemontFileVersion: its result, and what it writes. majorMinorWritten tells whether it
+    // writes major and minor (also on some false results); versionText holds the text it writes
+    // on true and is empty otherwise.
+    bool fileVersion = false;
+    bool majorMinorWritten = false;
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
+    WideString versionText;
+
+    // IsMarlinQdrFile: its result; the marker text it writes (empty unless marlin); and whether
+    // it writes the number pair, which it does whenever the file holds one, also on false.
+    bool marlin = false;
+    WideString marlinMarker;
+    bool marlinPairWritten = false;
+    std::int32_t beforeDot = 0;
+    std::int32_t afterDot = 0;
+
+    // Every property of the Forgemont set that the variant query finds: exactly the ids for which
+    // GetForgemontAppInfoProperty(path, id, value) gives true, each with the value it gives, in
+    // the order in which their elements first appear in the set's text. An element that no
+    // numeric query can find is not listed: one keyed by a name (id_str), and one whose id is not
+    // written as plain decimal digits without leading zeros (id="007", id="+7", id=" 7") or is
+    // above 2147483647.
+    std::vector<Property> forgemontProperties;
+
+    // The GUIDs of the sets stored in the block, one per entry, in block order (a GUID stored
+    // twice is listed twice). Empty unless blockRead.
+    std::vector<GUID> setGuids;
+};
+
+// Fills facts (replacing all it held) with what the queries above answer about path, reading the
+// file's header once and its block at most once. Returns facts.blockRead. Nothing is kept between
+// calls; an allocation failure passes out as std::bad_alloc, with the file closed and facts in a
+// valid but unspecified state.
+PTIOLITE_API bool GetQdrFileFacts(const WideChar* path, QdrFileFacts& facts);
+
 // ---- Bridge to the full library. ----
 
 // The module handle of the full library ("ptio.dll" on Windows, "libptio.so" elsewhere): the one
