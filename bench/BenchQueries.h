@@ -18,9 +18,11 @@ struct BenchQuery {
     std::function<bool()> run;  // one call
 };
 
-// For each drawing of BenchDrawings, its floor and the variant query of the Forgemont marker; on
-// the drawing of a Forgemont application also IsForgemontQdrFile, GetForgemontFileVersion and
-// IsMarlinQdrFile (which reads the file for two properties, so twice the floor's calls).
+// For each drawing of BenchDrawings: its floor; the block read of the variant query alone
+// ("ReadBlock": the Forgemont set's text kept, no property looked up); and the variant query of
+// the Forgemont marker. On the drawing of a Forgemont application also IsForgemontQdrFile,
+// GetForgemontFileVersion and IsMarlinQdrFile (which reads the file for two properties, so twice
+// the floor's calls).
 std::vector<BenchQuery> BenchQueries();
 
 } // namespace Bench
