@@ -157,12 +157,18 @@ bool ReadSelectedAppInfo(const WideChar* path, AppInfoSelector& selector) {
     // Each entry takes at least 18 bytes, so a count larger than the file can hold ends at the
     // end of the file instead of looping on.
     for (std::uint32_t index = 0; index < entryCount; ++index) {
-        unsigned char head[EntryHeadSize];
-        if (!block.readBytes(head, sizeof head))
-            return false;
+        unsigned char copied[EntryHeadSize];
+        const unsigned char* head = block.takeBuffered(EntryHeadSize);
+        if (head == nullptr) {
+            if (!block.readBytes(copied, sizeof copied))
+                return false;
+            head = copied;
+        }
         const GUID setGuid = StoredGuid(head);
         const std::uint32_t units = LoadLittleEndian<std::uint16_t>(head + 16);
-        if (!ReadUnits(block, units, selector.selectText(setGuid)))
+        // Most texts are read past: that is done here, without a call.
+        WideString* const into = selector.selectText(setGuid);
+        if (!(into == nullptr ? block.skipBytes(units * 2) : ReadUnits(block, units, into)))
             return false;
         selector.onEntryRead(setGuid);
     }

@@ -46,6 +46,16 @@ public:
         return consume(static_cast<unsigned char*>(destination), count);
     }
 
+    // The next count bytes, consumed, when the buffer holds them all; null, with nothing consumed,
+    // when it does not (read them with readBytes then). Valid until the next call.
+    const unsigned char* takeBuffered(std::uint32_t count) noexcept {
+        if (fill - pos < count)
+            return nullptr;
+        const unsigned char* taken = buffer + pos;
+        pos += count;
+        return taken;
+    }
+
     // Consumes exactly count bytes without copying them anywhere, refilling as often as needed,
     // so that bytes which are only checked for being there cost no copy. True and false as for
     // readBytes; on false the bytes up to the end are consumed. Allocates nothing, never throws.
