@@ -47,9 +47,7 @@ TEST_F(FileFactsTest, EqualWhatTheExportsAnswerOneByOne) {
         QdrFileFacts facts;
         EXPECT_EQ(GetQdrFileFacts(path.c_str(), facts), c.blockRead);
         EXPECT_EQ(facts.blockRead, c.blockRead);
-        if (c.opened) {
-            EXPECT_EQ(facts.opened, *c.opened);
-        }
+        EXPECT_EQ(facts.opened, c.opened);
         EXPECT_EQ(facts.version, c.version);
 
         std::vector<std::uint32_t> listed;
