@@ -164,7 +164,16 @@ void ListNumberedProperties(const GUID& setGuid, const WideString& setText,
     // occurrence of each number's tag, the one FindProperty finds, is the first one met here.
     const WideString tagStart = NumericTagStart();
     const WideString closingTag = ClosingTag(ElementName(Element::Prop));
-    std::vector<std::uint32_t> seen;
+    // The numbers met so far are those listed from here on and those whose first element did
+    // not decode.
+    const std::size_t firstListed = properties.size();
+    std::vector<std::uint32_t> undecoded;
+    const auto met = [&](std::uint32_t number) {
+        for (std::size_t i = firstListed; i < properties.size(); ++i)
+            if (properties[i].id == number)
+                return true;
+        return std::find(undecoded.begin(), undecoded.end(), number) != undecoded.end();
+    };
     // The first closing tag at or after the latest content start; content starts only grow, so
     // it is searched again only once the content has passed it.
     std::size_t closing = 0;
@@ -173,22 +182,19 @@ void ListNumberedProperties(const GUID& setGuid, const WideString& setText,
          at = setText.find(tagStart, at + 1)) {
         std::uint32_t number = 0;
         std::size_t contentStart = 0;
-        if (!ReadNumericTag(setText, at + tagStart.size(), number, contentStart))
-            continue;
         // A later element with a number already met is never found by a lookup.
-        if (std::find(seen.begin(), seen.end(), number) != seen.end())
+        if (!ReadNumericTag(setText, at + tagStart.size(), number, contentStart) || met(number))
             continue;
-        seen.push_back(number);
 
         if (!closingSearched || (closing != WideString::npos && closing < contentStart)) {
             closing = setText.find(closingTag, contentStart);
             closingSearched = true;
         }
-        if (closing == WideString::npos)
-            continue;
         PtQdrPropVariant value;
-        if (!DecodeContent(setText, contentStart, closing, value))
+        if (closing == WideString::npos || !DecodeContent(setText, contentStart, closing, value)) {
+            undecoded.push_back(number);
             continue;
+        }
         properties.emplace_back();
         properties.back().id = number;
         properties.back().value = std::move(value);
