@@ -53,13 +53,14 @@ private:
 };
 
 // The text that the text getter gives for property propId of a set, from the list of all its
-// properties.
-WideString ListedText(const std::vector<QdrFileFacts::Property>& properties,
-                      std::uint32_t propId) {
+// properties: empty when it is missing or holds no text.
+const WideChar* ListedText(const std::vector<QdrFileFacts::Property>& properties,
+                           std::uint32_t propId) {
+    static constexpr WideChar NoText[1] = {0};
     for (const QdrFileFacts::Property& property : properties)
         if (property.id == propId)
-            return TextOfProperty(true, property.value);
-    return WideString();
+            return property.value.getString();  // empty for a value of another kind
+    return NoText;
 }
 
 void ConcludeForgemont(QdrFileFacts& facts) {
@@ -81,10 +82,11 @@ void ConcludeMarlin(const WideString* marlinText, QdrFileFacts& facts) {
     if (!facts.extension)
         return;
     std::vector<QdrFileFacts::Property> marlin;
+    marlin.reserve(4);  // the set usually holds the two properties and little else
     if (marlinText != nullptr)
         ListNumberedProperties(MarlinPropSetGuid, *marlinText, marlin);
     facts.marlinMarker = ListedText(marlin, MarlinMarkerId);
-    facts.marlin = IsMarlinMarker(facts.marlinMarker);
+    facts.marlin = IsMarlinMarker(facts.marlinMarker.c_str());
     const MarlinPairAnswer pair = ReadMarlinPair(ListedText(marlin, MarlinNumberPairId));
     facts.marlinPairWritten = pair.written;
     facts.beforeDot = pair.beforeDot;
