@@ -9,11 +9,6 @@
 
 namespace PtIOLite {
 
-// The text that a text getter gives for a variant query's result: the value when the query found
-// a text, and the empty text otherwise (also for a property stored as a number, a boolean or a
-// time).
-WideString TextOfProperty(bool found, const PtQdrPropVariant& value);
-
 // What GetForgemontFileVersion answers for the text of the version property.
 struct FileVersionAnswer {
     bool result = false;

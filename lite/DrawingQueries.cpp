@@ -36,7 +36,8 @@ bool GetPropertyText(const WideChar* path, const GUID& setGuid, std::uint32_t pr
     propValue.clear();
     PtQdrPropVariant value;
     const bool found = QueryFileProperty(path, setGuid, propId, value);
-    propValue = TextOfProperty(found, value);
+    if (found && value.kind() == PtQdrPropVariant::KindString)
+        propValue = value.getString();
     return found;
 }
 
@@ -50,12 +51,6 @@ std::uint32_t WidenField(std::int16_t field) {
 }
 
 } // namespace
-
-WideString TextOfProperty(bool found, const PtQdrPropVariant& value) {
-    if (found && value.kind() == PtQdrPropVariant::KindString)
-        return value.getString();
-    return WideString();
-}
 
 FileVersionAnswer ReadFileVersion(const WideChar* stored) {
     // Only the text decides: a missing, undecodable or empty property all read as no version.

@@ -6,11 +6,9 @@
 #include "drawing/HeaderProbe.h"
 #include "lite/DrawingAnswers.h"
 #include "lite/PropertySets.h"
-#include "propset/GuidKey.h"
 #include "propset/PropertyLookup.h"
 
 #include <utility>
-
 #include <vector>
 
 namespace PtIOLite {
