@@ -43,6 +43,12 @@ std::vector<BenchQuery> BenchQueries() {
         add("Query", [&drawing, value] {
             return GetForgemontAppInfoProperty(drawing.path.c_str(), MarkerProperty, *value);
         });
+        // Everything at once, from one probe and one block read: compared with the floor of one
+        // property read, on every shape, since it lists every set's GUID.
+        auto facts = std::make_shared<QdrFileFacts>();
+        add("GetQdrFileFacts", [&drawing, facts] {
+            return GetQdrFileFacts(drawing.path.c_str(), *facts);
+        });
         if (drawing.shape != ForgemontApplicationShape)
             continue;
         add("IsForgemontQdrFile", [&drawing] { return IsForgemontQdrFile(drawing.path.c_str()); });

@@ -19,10 +19,10 @@ struct BenchQuery {
 };
 
 // For each drawing of BenchDrawings: its floor; the block read of the variant query alone
-// ("ReadBlock": the Forgemont set's text kept, no property looked up); and the variant query of
-// the Forgemont marker. On the drawing of a Forgemont application also IsForgemontQdrFile,
-// GetForgemontFileVersion and IsMarlinQdrFile (which reads the file for two properties, so twice
-// the floor's calls).
+// ("ReadBlock": the Forgemont set's text kept, no property looked up); the variant query of the
+// Forgemont marker; and the facts query, which lists every set's GUID. On the drawing of a
+// Forgemont application also IsForgemontQdrFile, GetForgemontFileVersion and IsMarlinQdrFile
+// (which reads the file for two properties, so twice the floor's calls).
 std::vector<BenchQuery> BenchQueries();
 
 } // namespace Bench

@@ -1,7 +1,6 @@
 // AppInfo.cpp - the layout of the application-information block and its reader.
 #include "drawing/AppInfo.h"
 
-#include "drawing/HeaderProbe.h"
 #include "drawing/LittleEndian.h"
 #include "drawing/OpenDrawing.h"
 #include "platform/FileIO.h"
@@ -128,7 +127,11 @@ bool ReadAppInfo(const WideChar* path, PtHsAppInfoNotifier& notifier) {
 }
 
 bool ReadSelectedAppInfo(const WideChar* path, AppInfoSelector& selector) {
-    const HeaderProbe probe = ProbeQdrHeader(path);
+    return ReadSelectedAppInfo(path, ProbeQdrHeader(path), selector);
+}
+
+bool ReadSelectedAppInfo(const WideChar* path, const HeaderProbe& probe,
+                         AppInfoSelector& selector) {
     if (probe.version < FirstVersionWithAppInfo)
         return false;
 

@@ -6,6 +6,7 @@
 
 #include "PtIOLite.h"
 #include "drawing/BufferedFile.h"
+#include "drawing/HeaderProbe.h"
 #include "propset/GuidKey.h"
 
 #include <cstdint>
@@ -102,6 +103,11 @@ protected:
 // through. The file is closed before this returns, on every path. Allocates nothing but the
 // chosen strings' storage and the two file objects.
 bool ReadSelectedAppInfo(const WideChar* path, AppInfoSelector& selector);
+
+// ReadSelectedAppInfo for a caller that has probed the header of path already and needs the
+// probe's answers itself: the same reading and result, without a second probe.
+bool ReadSelectedAppInfo(const WideChar* path, const HeaderProbe& probe,
+                         AppInfoSelector& selector);
 
 // The first text that a block stores under one set GUID, read into a string of the caller's: the
 // part of an AppInfoSelector that chooses it. A selector forwards its selectText and onEntryRead
