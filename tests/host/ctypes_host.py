@@ -39,6 +39,30 @@ class Value(ctypes.Structure):
     ]
 
 
+class Guid(ctypes.Structure):
+    _fields_ = [("Data1", ctypes.c_uint32), ("Data2", ctypes.c_uint16),
+                ("Data3", ctypes.c_uint16), ("Data4", ctypes.c_uint8 * 8)]
+
+
+class FactsProperty(ctypes.Structure):
+    _fields_ = [("id", ctypes.c_uint32), ("textLength", ctypes.c_uint32), ("text", Text),
+                ("value", Value)]
+
+
+class Facts(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_int32) for name in
+                ("opened", "version", "blockRead", "extension", "forgemont", "fileVersion",
+                 "majorMinorWritten")] + [
+        ("major", ctypes.c_uint32), ("minor", ctypes.c_uint32),
+        ("versionTextLength", ctypes.c_uint32), ("versionText", Text),
+        ("marlin", ctypes.c_int32), ("marlinMarkerLength", ctypes.c_uint32),
+        ("marlinMarker", Text), ("marlinPairWritten", ctypes.c_int32),
+        ("beforeDot", ctypes.c_int32), ("afterDot", ctypes.c_int32),
+        ("propertyCount", ctypes.c_uint32), ("properties", ctypes.POINTER(FactsProperty)),
+        ("setGuidCount", ctypes.c_uint32), ("setGuids", ctypes.POINTER(Guid)),
+    ]
+
+
 class Library:
     """The C functions, declared with their exact parameter types."""
 
@@ -52,6 +76,10 @@ class Library:
                      ctypes.c_uint32, UInt32)
         self.declare("PtIOLite_GetForgemontAppInfoProperty", Text, ctypes.c_uint32, Int32,
                      ctypes.POINTER(Value), Text, ctypes.c_uint32, UInt32)
+        self.declare("PtIOLite_GetQdrFileFacts", Text,
+                     ctypes.POINTER(ctypes.POINTER(Facts)))
+        self.lib.PtIOLite_FreeQdrFileFacts.argtypes = [ctypes.POINTER(Facts)]
+        self.lib.PtIOLite_FreeQdrFileFacts.restype = None
 
     def declare(self, name, *argtypes):
         function = getattr(self.lib, name)
@@ -142,10 +170,15 @@ def ask_property(lib, units, prop_id):
            "GetForgemontAppInfoProperty %d" % prop_id)
     if answer.value != 1:
         return {"id": prop_id, "kind": "absent"}
+    return described(prop_id, value, text.text())
+
+
+def described(prop_id, value, text):
+    """A property as qdrinfo --json shows it."""
     kind = KIND_NAMES[value.kind]
     prop = {"id": prop_id, "kind": kind}
     if kind == "text":
-        prop["value"] = text.text()
+        prop["value"] = text
     elif kind == "int":
         prop["value"] = value.intValue
     elif kind == "uint":
@@ -163,10 +196,36 @@ def ask_property(lib, units, prop_id):
     return prop
 
 
-def qdrinfo_answers(qdrinfo, path):
+def ask_facts(lib, path):
+    """The facts query's answers, in the fields of qdrinfo --json --all: every property listed."""
+    facts = ctypes.POINTER(Facts)()
+    expect(lib.GetQdrFileFacts(to_units(path), ctypes.byref(facts)) == OK, "GetQdrFileFacts")
+    f = facts.contents
+    try:
+        marlin = f.marlin == 1
+        return {
+            "extension": f.extension == 1,
+            "forgemont": f.forgemont == 1,
+            "version": ({"text": from_units(f.versionText, f.versionTextLength),
+                         "major": f.major, "minor": f.minor} if f.fileVersion == 1 else None),
+            "marlin": marlin,
+            "marlin_marker": from_units(f.marlinMarker, f.marlinMarkerLength) if marlin else None,
+            "marlin_pair": ([f.beforeDot, f.afterDot] if marlin and f.marlinPairWritten == 1
+                            else None),
+            "props": [described(p.id, p.value, from_units(p.text, p.textLength))
+                      for p in f.properties[:f.propertyCount]],
+        }
+    finally:
+        lib.lib.PtIOLite_FreeQdrFileFacts(facts)
+
+
+def qdrinfo_answers(qdrinfo, path, every_property=False):
     args = [str(qdrinfo), "--json"]
-    for prop_id in PROPERTY_IDS:
-        args += ["--prop", str(prop_id)]
+    if every_property:
+        args.append("--all")
+    else:
+        for prop_id in PROPERTY_IDS:
+            args += ["--prop", str(prop_id)]
     run = subprocess.run(args + [path], capture_output=True, check=False, text=True)
     line = json.loads(run.stdout.splitlines()[0])
     return {field: line[field] for field in
@@ -201,13 +260,14 @@ def main(argv):
     failed = 0
     for sample in samples:
         path = str(sample)
-        expected = qdrinfo_answers(argv[2], path)
-        actual = ask(lib, path)
-        same = actual == expected
-        print("%s: %s" % ("ok" if same else "FAILED", sample.name))
-        if not same:
-            print("  C interface: %s\n  qdrinfo:     %s" % (actual, expected))
-            failed += 1
+        for what, actual, expected in (
+                ("queries", ask(lib, path), qdrinfo_answers(argv[2], path)),
+                ("facts", ask_facts(lib, path), qdrinfo_answers(argv[2], path, True))):
+            same = actual == expected
+            print("%s: %s, %s" % ("ok" if same else "FAILED", sample.name, what))
+            if not same:
+                print("  C interface: %s\n  qdrinfo:     %s" % (actual, expected))
+                failed += 1
     check_codes(lib, str(pathlib.Path(argv[3]) / "forgemont.qdr"))
     print("ok: result codes")
     print("%d failed" % failed)

@@ -6,6 +6,8 @@
 #include "PtIOLiteC.h"
 
 #include "FailingAllocations.h"
+#include "fixture/FactsAgreement.h"
+#include "fixture/FactsCases.h"
 #include "fixture/OpenHandles.h"
 #include "fixture/SetTexts.h"
 #include "fixture/TempFolder.h"
@@ -15,6 +17,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <functional>
 #include <new>
@@ -79,7 +83,13 @@ struct Outputs {
     bool untouched() const {
         return answer == PresetNumber && beforeDot == PresetNumber && afterDot == PresetNumber &&
                major == 99 && minor == 99 && value.kind == PTIOLITE_KIND_INT &&
-               value.intValue == -5 && text.untouched();
+               value.intValue == -5 && text.untouched() && facts == NoFacts();
+    }
+
+    // Where no facts were given: an address that no block of facts can have.
+    static PtIOLiteFacts* NoFacts() {
+        static PtIOLiteFacts none{};
+        return &none;
     }
 
     std::int32_t answer = PresetNumber;
@@ -89,6 +99,7 @@ struct Outputs {
     std::uint32_t minor = 99;
     PtIOLiteValue value{};
     TextOut text;
+    PtIOLiteFacts* facts = NoFacts();
 };
 
 // The C text holds what the C++ out-parameter holds after the same call: untouched where the C++
@@ -241,6 +252,18 @@ void ExpectSameVersion(const WideString& path, const CString& cPath) {
     ExpectSameText(cText, text);
 }
 
+// The C value holds the variant's kind and payload, the double bit for bit (a NaN included).
+void ExpectSameValue(const PtIOLiteValue& c, const PtQdrPropVariant& cpp) {
+    EXPECT_EQ(c.kind, cpp.kind());
+    EXPECT_EQ(c.boolValue, cpp.getBool() ? 1 : 0);
+    EXPECT_EQ(c.intValue, cpp.getInt());
+    EXPECT_EQ(c.uintValue, cpp.getUInt());
+    const double cppDouble = cpp.getDouble();
+    EXPECT_EQ(std::memcmp(&c.doubleValue, &cppDouble, sizeof cppDouble), 0)
+        << c.doubleValue << " and " << cppDouble;
+    EXPECT_EQ(c.timeValue, cpp.getTime());
+}
+
 void ExpectSameProperty(const WideString& path, const CString& cPath, std::uint32_t id) {
     SCOPED_TRACE("property " + std::to_string(id));
     WideString text = Preset;
@@ -267,32 +290,98 @@ void ExpectSameProperty(const WideString& path, const CString& cPath, std::uint3
                                                    cValueText.length()),
               PTIOLITE_OK);
     EXPECT_EQ(answer, found ? 1 : 0);
-    EXPECT_EQ(cValue.kind, value.kind());
-    EXPECT_EQ(cValue.boolValue, value.getBool() ? 1 : 0);
-    EXPECT_EQ(cValue.intValue, value.getInt());
-    EXPECT_EQ(cValue.uintValue, value.getUInt());
-    EXPECT_EQ(cValue.doubleValue, value.getDouble());
-    EXPECT_EQ(cValue.timeValue, value.getTime());
+    ExpectSameValue(cValue, value);
     if (value.kind() == PtQdrPropVariant::KindString)
         EXPECT_TRUE(cValueText.holds(value.getString()));
     else
         EXPECT_TRUE(cValueText.untouched());
 }
 
+// Every query, in both forms, about one path; properties by the ids given.
+void ExpectSameAnswers(const WideString& path, const std::vector<std::uint32_t>& ids) {
+    const CString cPath = ToC(path);
+    ExpectSameExtensionAndForgemont(path, cPath);
+    ExpectSameMarlin(path, cPath);
+    ExpectSameVersion(path, cPath);
+    for (std::uint32_t id : ids)
+        ExpectSameProperty(path, cPath, id);
+}
+
+// The facts in C hold the C++ facts: every field, the property list with values and texts, the
+// sets' GUIDs; every text terminated.
+void ExpectSameFacts(const WideString& path) {
+    QdrFileFacts facts;
+    GetQdrFileFacts(path.c_str(), facts);
+    PtIOLiteFacts* c = nullptr;
+    ASSERT_EQ(PtIOLite_GetQdrFileFacts(ToC(path).c_str(), &c), PTIOLITE_OK);
+    ASSERT_NE(c, nullptr);
+    auto text = [](const PtIOLiteChar* units, std::uint32_t length) {
+        EXPECT_EQ(units[length], 0) << "the text is terminated";
+        return FromC(units, length);
+    };
+    EXPECT_EQ(c->opened, facts.opened ? 1 : 0);
+    EXPECT_EQ(c->version, facts.version);
+    EXPECT_EQ(c->blockRead, facts.blockRead ? 1 : 0);
+    EXPECT_EQ(c->extension, facts.extension ? 1 : 0);
+    EXPECT_EQ(c->forgemont, facts.forgemont ? 1 : 0);
+    EXPECT_EQ(c->fileVersion, facts.fileVersion ? 1 : 0);
+    EXPECT_EQ(c->majorMinorWritten, facts.majorMinorWritten ? 1 : 0);
+    EXPECT_EQ(c->major, facts.major);
+    EXPECT_EQ(c->minor, facts.minor);
+    EXPECT_EQ(text(c->versionText, c->versionTextLength), facts.versionText);
+    EXPECT_EQ(c->marlin, facts.marlin ? 1 : 0);
+    EXPECT_EQ(text(c->marlinMarker, c->marlinMarkerLength), facts.marlinMarker);
+    EXPECT_EQ(c->marlinPairWritten, facts.marlinPairWritten ? 1 : 0);
+    EXPECT_EQ(c->beforeDot, facts.beforeDot);
+    EXPECT_EQ(c->afterDot, facts.afterDot);
+    EXPECT_EQ(c->propertyCount, facts.forgemontProperties.size());
+    for (std::size_t i = 0; i < c->propertyCount && i < facts.forgemontProperties.size(); ++i) {
+        const PtIOLiteFactsProperty& property = c->properties[i];
+        const QdrFileFacts::Property& expected = facts.forgemontProperties[i];
+        SCOPED_TRACE("property " + std::to_string(expected.id));
+        EXPECT_EQ(property.id, expected.id);
+        ExpectSameValue(property.value, expected.value);
+        EXPECT_EQ(text(property.text, property.textLength), WideString(expected.value.getString()));
+    }
+    ASSERT_EQ(c->setGuidCount, facts.setGuids.size());
+    for (std::size_t i = 0; i < facts.setGuids.size(); ++i)
+        EXPECT_EQ(std::memcmp(&c->setGuids[i], &facts.setGuids[i], sizeof(GUID)), 0);
+    PtIOLite_FreeQdrFileFacts(c);
+}
+
 TEST_F(CInterfaceTest, EveryQueryGivesTheAnswersOfTheCppExports) {
     SCOPED_TRACE("C and C++ queries"); // gtest's first trace opens a handle for good
     const std::size_t before = CountOpenHandles();
+    const std::vector<std::uint32_t> ids(std::begin(AskedIds), std::end(AskedIds));
     for (const DrawingCase& c : DrawingCases()) {
         SCOPED_TRACE(c.what);
         const std::filesystem::path name{std::u16string(c.name)};
         c.make(folder, name);
         const WideString path = WidePath(folder.path() / name);
-        const CString cPath = ToC(path);
-        ExpectSameExtensionAndForgemont(path, cPath);
-        ExpectSameMarlin(path, cPath);
-        ExpectSameVersion(path, cPath);
-        for (std::uint32_t id : AskedIds)
-            ExpectSameProperty(path, cPath, id);
+        ExpectSameAnswers(path, ids);
+        ExpectSameFacts(path);
+    }
+    EXPECT_EQ(CountOpenHandles(), before);
+}
+
+// The facts query's hard cases, with every id that the drawing's bytes spell, answer alike too.
+TEST_F(CInterfaceTest, HardCasesOfTheFactsAnswerAsTheCppExports) {
+    SCOPED_TRACE("hard cases"); // gtest's first trace opens a handle for good
+    const std::size_t before = CountOpenHandles();
+    for (const FactsCase& c : HardFactsCases()) {
+        const std::filesystem::path name(std::u16string(c.name));
+        std::filesystem::path file = folder.path() / name;
+        Bytes bytes;
+        if (c.drawing) {
+            bytes = c.drawing->bytes();
+            file = folder.write(name, bytes);
+        }
+        const WideString path = WidePath(file);
+        SCOPED_TRACE(std::string(c.what) + ": " + Printable(path));
+        std::vector<std::uint32_t> ids = CandidatePropertyIds(bytes.data(), bytes.size());
+        ids.insert(ids.end(), std::begin(AskedIds), std::end(AskedIds));
+        ExpectSameAnswers(path, ids);
+        ExpectSameFacts(path);
     }
     EXPECT_EQ(CountOpenHandles(), before);
 }
@@ -508,6 +597,8 @@ TEST_F(CInterfaceTest, NullPointersGiveTheArgumentError) {
         {"text, length",
          [&] { return PtIOLite_GetForgemontAppInfoPropertyText(p, 258, &answer, t, n, nullptr); }},
         {"GUID", [&] { return PtIOLite_GuidForgemontQDR(nullptr); }},
+        {"facts, path", [&] { return PtIOLite_GetQdrFileFacts(nullptr, &o.facts); }},
+        {"facts, handle", [&] { return PtIOLite_GetQdrFileFacts(p, nullptr); }},
         {"load, module", [&] { return PtIOLite_LoadFullLibrary(nullptr); }},
         {"open, storage", [&] { return PtIOLite_OpenRootStorage(p, 1, nullptr, &hresult); }},
         {"open, result", [&] { return PtIOLite_OpenRootStorage(p, 1, &storage, nullptr); }},
@@ -561,6 +652,15 @@ TEST_F(CInterfaceTest, AllocationFailureGivesTheMemoryErrorAndWritesNothing) {
          [&](Outputs& o) {
              return PtIOLite_GetForgemontAppInfoPropertyText(p, 258, &o.answer, o.text.data(),
                                                              o.text.capacity(), o.text.length());
+         }},
+        {"facts",
+         [&](Outputs& o) {
+             const PtIOLiteResult result = PtIOLite_GetQdrFileFacts(p, &o.facts);
+             if (result == PTIOLITE_OK) {
+                 o.answer = o.facts->forgemont;
+                 PtIOLite_FreeQdrFileFacts(o.facts);
+             }
+             return result;
          }},
     };
     SCOPED_TRACE("allocation failures"); // gtest's first trace opens a handle for good

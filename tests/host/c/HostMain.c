@@ -160,6 +160,38 @@ static void withoutBlock(const char* samples, const char* name) {
           what);
 }
 
+/* Everything at once: the facts of the Forgemont sample, released with one call. */
+static void factsSample(const char* samples) {
+    const Text path = widen(samples, "/forgemont.qdr");
+    static const uint32_t ids[] = {258, 24004, 300, 301, 302, 303, 304};
+    PtIOLiteFacts* facts = NULL;
+    int listed = 1;
+    uint32_t i;
+
+    check(PtIOLite_GetQdrFileFacts(path.units, &facts) == PTIOLITE_OK && facts != NULL,
+          "GetQdrFileFacts");
+    if (facts == NULL)
+        return;
+    check(facts->opened == 1 && facts->blockRead == 1 && facts->extension == 1 &&
+              facts->forgemont == 1 && facts->marlin == 0,
+          "GetQdrFileFacts: a Forgemont drawing, not Marlin");
+    check(facts->fileVersion == 1 && facts->major == 12 && facts->minor == 3 &&
+              same(facts->versionText, facts->versionTextLength, "12.3.0.0007"),
+          "GetQdrFileFacts: version 12.3.0.0007");
+    if (facts->propertyCount != sizeof ids / sizeof ids[0])
+        listed = 0;
+    for (i = 0; listed && i < facts->propertyCount; ++i)
+        listed = facts->properties[i].id == ids[i];
+    check(listed && facts->properties[0].value.kind == PTIOLITE_KIND_STRING &&
+              same(facts->properties[0].text, facts->properties[0].textLength,
+                   "Forgemont Designer 12") &&
+              facts->properties[2].value.intValue == -42,
+          "GetQdrFileFacts: the seven properties in the set's order");
+    check(facts->setGuidCount == 1 && facts->setGuids[0].Data1 == 0xDE84900Du,
+          "GetQdrFileFacts: one set, Forgemont's");
+    PtIOLite_FreeQdrFileFacts(facts);
+}
+
 static void guidAndArguments(void) {
     PtIOLiteGuid guid;
     int32_t answer = 7;
@@ -211,6 +243,7 @@ int main(int argc, char** argv) {
     withoutBlock(argv[1], "/older.qdr");
     withoutBlock(argv[1], "/damaged.qdr");
     withoutBlock(argv[1], "/no such drawing.qdr");
+    factsSample(argv[1]);
     guidAndArguments();
     bridge(argv[1]);
     printf("%d failed\n", failures);
