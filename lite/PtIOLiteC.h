@@ -9,7 +9,9 @@
  *
  * Every function returns a PtIOLiteResult. PTIOLITE_OK means the query ran: its boolean answer
  * (1 or 0) is in *answer and its other outputs are written exactly where the C++ query writes
- * its out-parameters (each function says which). No exception leaves a function:
+ * its out-parameters (each function says which). No pointer may be null, except a text buffer of
+ * capacity 0 and the pointers that the bridge passes through (see there). No exception leaves a
+ * function:
  *   PTIOLITE_ERROR_ARGUMENT   a pointer that must not be null is null, or a buffer is null with
  *                             a capacity above 0; nothing is written.
  *   PTIOLITE_ERROR_NO_MEMORY  the library could not allocate what the query needs (or a size
@@ -32,6 +34,7 @@
 #ifndef PTIOLITE_PTIOLITEC_H
 #define PTIOLITE_PTIOLITEC_H
 
+#include <stddef.h> /* wchar_t */
 #include <stdint.h>
 
 #if defined(_WIN32)
