@@ -64,6 +64,24 @@ bool ReadUInt32(BufferedFile& file, std::uint32_t& value) {
     return true;
 }
 
+// The number of units before the first unit 0 among the count units, or count when none is 0.
+// Four units are tested at a time, since a wanted text is usually thousands of units without one.
+std::size_t UnitsBeforeZero(const WideChar* units, std::size_t count) noexcept {
+    constexpr std::uint64_t Ones = 0x0001000100010001u;
+    constexpr std::uint64_t HighBits = 0x8000800080008000u;
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        std::uint64_t four;
+        std::memcpy(&four, units + i, sizeof four);
+        // Non-zero exactly when one of the four 16-bit lanes is 0.
+        if (((four - Ones) & ~four & HighBits) != 0)
+            break;
+    }
+    while (i < count && units[i] != 0)
+        ++i;
+    return i;
+}
+
 // Reads one counted string into into, replacing what it held, or past it when into is null. On
 // false into holds an unspecified part of the units.
 bool ReadCountedText(BufferedFile& file, WideString* into) {
@@ -80,9 +98,7 @@ bool ReadCountedText(BufferedFile& file, WideString* into) {
         return false;
     StoredUnitsToHost(into->data(), units);
     // The value ends at the first unit 0; the units after it were read only to skip them.
-    const WideChar* zero = std::char_traits<WideChar>::find(into->data(), units, WideChar(0));
-    if (zero != nullptr)
-        into->resize(static_cast<std::size_t>(zero - into->data()));
+    into->resize(UnitsBeforeZero(into->data(), units));
     return true;
 }
 

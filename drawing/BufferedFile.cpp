@@ -23,7 +23,8 @@ bool RingMatches(const unsigned char* window, std::uint32_t oldest, std::uint32_
 
 } // namespace
 
-BufferedFile::BufferedFile() noexcept : file(File::nullFile()), buffer(), fill(0), pos(0) {}
+// The buffer is left as it is: no byte of it is read before a refill has written it.
+BufferedFile::BufferedFile() noexcept : file(File::nullFile()), fill(0), pos(0) {}
 
 bool BufferedFile::readBytes(void* destination, std::uint32_t count) {
     return consume(static_cast<unsigned char*>(destination), count);

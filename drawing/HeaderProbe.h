@@ -16,8 +16,8 @@ struct HeaderProbe {
     // Absolute offset of the application-information block; 0 for ordinals 0 to 3 and when the
     // header gives none.
     std::uint32_t appInfoOffset;
-    // The file could be opened for reading: it exists, is a plain file and may be read, though
-    // its read may still have failed.
+    // The file could be opened for reading: it exists and may be read, though its read may still
+    // have failed (a folder opens on some systems, and then fails its read).
     bool opened;
 };
 

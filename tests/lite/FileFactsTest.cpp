@@ -47,7 +47,9 @@ TEST_F(FileFactsTest, EqualWhatTheExportsAnswerOneByOne) {
         QdrFileFacts facts;
         EXPECT_EQ(GetQdrFileFacts(path.c_str(), facts), c.blockRead);
         EXPECT_EQ(facts.blockRead, c.blockRead);
-        EXPECT_EQ(facts.opened, c.opened);
+        if (c.opened) {
+            EXPECT_EQ(facts.opened, *c.opened);
+        }
         EXPECT_EQ(facts.version, c.version);
 
         std::vector<std::uint32_t> listed;
