@@ -16,12 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <filesystem>
 #include <functional>
-#include <new>
+#include <iterator>
 #include <string>
 #include <vector>
 
