@@ -8,6 +8,7 @@ packages=(
   googletest libbenchmark-dev          # test and benchmark frameworks (sources in /usr/src)
   libcli11-dev nlohmann-json3-dev      # the command-line tool's parser and JSON writer
   binutils                             # nm/objdump for the export-list tests
+  python3                              # the ctypes host of the C interface
 )
 
 missing=()
