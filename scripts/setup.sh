@@ -10,6 +10,12 @@ packages=(
   binutils                             # nm/objdump for the export-list tests
 )
 
+# The Python module and its tests (Linux only): the binding, the test runner, the cluster scan.
+packages+=(
+  pybind11-dev python3-dev
+  python3-pytest python3-dask python3-distributed
+)
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

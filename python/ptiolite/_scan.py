@@ -1,0 +1,95 @@
+"""The scan of many files: listed as qdrinfo -r lists them, read on a local thread pool or on the
+workers of a Dask cluster, answered in the order of the list."""
+import collections
+import concurrent.futures
+import datetime
+import json
+import math
+import os
+
+from ptiolite import _ptiolite
+
+# Files read per call into the library on the local thread pool: enough that the interpreter
+# lock is taken once for many reads, few enough that the threads share the work evenly.
+LOCAL_CHUNK = 64
+
+# Files per task on a cluster: a few thousand, so that the scheduler's cost per task is small
+# beside the reading. A small scan is cut finer, so that every worker thread gets work.
+CLUSTER_PARTITION = 4096
+
+_EPOCH = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
+_SECOND = datetime.timedelta(seconds=1)
+
+
+def scan(paths_or_folders, client=None, recursive=True, jobs=None, partition_size=None):
+    """The facts dicts of the files that paths_or_folders stand for, in qdrinfo's order.
+
+    paths_or_folders is one path (str, bytes or os.PathLike) or an iterable of them. A file
+    stands for itself; a folder, with recursive, for every file with the drawing extension in
+    it and below, sorted by name; without recursive a folder is answered as unreadable, as
+    qdrinfo without -r answers it. The files are listed before this returns; the iterator then
+    reads them: on a thread pool of jobs threads (default: the machine's cores) without a client,
+    otherwise as a dask.bag of partition_size files per task on the client's cluster, whose
+    workers must see the same paths.
+    """
+    if isinstance(paths_or_folders, (str, bytes, os.PathLike)):
+        paths_or_folders = [paths_or_folders]
+    inputs = _ptiolite._collect_inputs(paths_or_folders, recursive)
+    if client is None:
+        return _scan_local(inputs, jobs or os.cpu_count() or 1)
+    return _scan_cluster(inputs, client, partition_size)
+
+
+def _scan_local(inputs, jobs):
+    pool = concurrent.futures.ThreadPoolExecutor(jobs, thread_name_prefix="ptiolite-scan")
+    try:
+        # A bounded window of chunks in flight: memory stays small however slowly the caller
+        # takes the answers.
+        pending = collections.deque()
+        for start in range(0, len(inputs), LOCAL_CHUNK):
+            pending.append(pool.submit(_ptiolite._read_inputs, inputs[start:start + LOCAL_CHUNK]))
+            if len(pending) >= 2 * jobs:
+                yield from pending.popleft().result()
+        while pending:
+            yield from pending.popleft().result()
+    finally:
+        pool.shutdown(wait=True, cancel_futures=True)
+
+
+def _scan_cluster(inputs, client, partition_size):
+    import dask.bag
+
+    if not inputs:
+        return
+    if partition_size is None:
+        threads = max(1, sum(client.nthreads().values()))
+        partition_size = min(CLUSTER_PARTITION, math.ceil(len(inputs) / (2 * threads)))
+    bag = dask.bag.from_sequence(inputs, partition_size=partition_size)
+    futures = client.compute(bag.map_partitions(_ptiolite._read_inputs).to_delayed())
+    try:
+        # Taken in partition order; the scheduler runs again any task whose worker was lost
+        # before its answers were taken.
+        for future in futures:
+            yield from future.result()
+            future.release()
+    finally:
+        client.cancel(futures)
+
+
+def json_line(facts):
+    """The facts dict as qdrinfo --json writes it, one line without its line break: a date-time
+    as its seconds since 1970 (-1 for one the library could not represent) and an infinite or
+    NaN double as null."""
+    props = facts.get("props")
+    if props and any(p["kind"] in ("datetime", "double") for p in props):
+        facts = dict(facts, props=[_json_property(p) for p in props])
+    return json.dumps(facts, ensure_ascii=False, separators=(",", ":"), allow_nan=False)
+
+
+def _json_property(prop):
+    value = prop.get("value")
+    if prop["kind"] == "datetime":
+        return dict(prop, value=-1 if value is None else (value - _EPOCH) // _SECOND)
+    if prop["kind"] == "double" and not math.isfinite(value):
+        return dict(prop, value=None)
+    return prop
