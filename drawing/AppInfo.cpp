@@ -1,7 +1,6 @@
 // AppInfo.cpp - the layout of the application-information block and its reader.
 #include "drawing/AppInfo.h"
 
-#include "drawing/HeaderProbe.h"
 #include "drawing/LittleEndian.h"
 #include "drawing/OpenDrawing.h"
 #include "platform/FileIO.h"
@@ -84,7 +83,10 @@ bool ReadCountedString(BufferedFile& file, WideString& out) {
 }
 
 bool ReadAppInfo(const WideChar* path, PtHsAppInfoNotifier& notifier) {
-    const HeaderProbe probe = ProbeQdrHeader(path);
+    return ReadAppInfo(path, ProbeQdrHeader(path), notifier);
+}
+
+bool ReadAppInfo(const WideChar* path, const HeaderProbe& probe, PtHsAppInfoNotifier& notifier) {
     if (probe.version < FirstVersionWithAppInfo)
         return false;
 

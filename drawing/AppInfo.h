@@ -5,6 +5,7 @@
 
 #include "PtIOLite.h"
 #include "drawing/BufferedFile.h"
+#include "drawing/HeaderProbe.h"
 #include "propset/GuidKey.h"
 
 #include <cstdint>
@@ -61,6 +62,10 @@ bool ReadCountedString(BufferedFile& file, WideString& out);
 // last entry; the notifier keeps what it received before. Exceptions of the notifier and
 // std::bad_alloc pass through. The file is closed before this returns, on every path.
 bool ReadAppInfo(const WideChar* path, PtHsAppInfoNotifier& notifier);
+
+// ReadAppInfo for a caller that has probed the header of path already and needs the probe's
+// answers itself: the same reading and result, without a second probe.
+bool ReadAppInfo(const WideChar* path, const HeaderProbe& probe, PtHsAppInfoNotifier& notifier);
 
 } // namespace PtIOLite
 

@@ -10,6 +10,9 @@
 #include "propset/GuidKey.h"
 #include "propset/ValueDecoder.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace PtIOLite {
 
 namespace WideText = Norvane::Plotrane::PAL::WideText;
@@ -59,6 +62,46 @@ WideString OpeningTagOf(const PropertyId& id) {
     return WideString();
 }
 
+// The beginning of every numeric opening tag: <prop id=" before the digits.
+WideString NumericTagStart() {
+    const WideView prop = ElementName(Element::Prop);
+    WideString start;
+    start.reserve(prop.size() + NumberAttribute.length + 2);
+    start += WideChar('<');
+    start += prop;
+    start += NumberAttribute.view();
+    start += Quote;
+    return start;
+}
+
+// Reads the rest of a numeric opening tag whose digits begin at digits: the number written as
+// "%d" prints it (1 to 10 decimal digits, no sign, no leading zero), at most
+// HighestPropertyNumber, then the closing quote and ">". On true, contentStart is the position
+// just behind the tag. Any other writing is a tag that no numeric lookup searches for.
+bool ReadNumericTag(const WideString& text, std::size_t digits, std::uint32_t& number,
+                    std::size_t& contentStart) {
+    std::uint64_t value = 0;
+    std::size_t at = digits;
+    while (at < text.size() && at - digits <= 10 && text[at] >= '0' && text[at] <= '9')
+        value = value * 10 + static_cast<std::uint64_t>(text[at++] - '0');
+    const std::size_t count = at - digits;
+    if (count == 0 || count > 10 || (text[digits] == '0' && count > 1) ||
+        value > HighestPropertyNumber)
+        return false;
+    if (text.size() - at < 2 || text[at] != Quote || text[at + 1] != WideChar('>'))
+        return false;
+    number = static_cast<std::uint32_t>(value);
+    contentStart = at + 2;
+    return true;
+}
+
+// The value of the property whose content runs from contentStart to contentEnd, where its
+// closing tag begins.
+bool DecodeContent(const WideString& setText, std::size_t contentStart, std::size_t contentEnd,
+                   PtQdrPropVariant& value) {
+    return DecodeValue(setText.substr(contentStart, contentEnd - contentStart), value);
+}
+
 } // namespace
 
 bool ParseSetGuid(const WideString& setText, GUID& setGuid) {
@@ -83,6 +126,11 @@ bool ParseSetGuid(const WideString& setText, GUID& setGuid) {
     return true;
 }
 
+bool TextNamesSet(const WideString& setText, const GUID& setGuid) {
+    GUID textGuid{};
+    return ParseSetGuid(setText, textGuid) && SameGuid(textGuid, setGuid);
+}
+
 bool FindProperty(const GUID& setGuid, const WideString& setText, const PropertyId& id,
                   PtQdrPropVariant& value) {
     // The identifier is checked before anything of the text is read.
@@ -91,8 +139,7 @@ bool FindProperty(const GUID& setGuid, const WideString& setText, const Property
         return false;
 
     // A text stored under one GUID whose marker names another does not yield its properties.
-    GUID textGuid{};
-    if (!ParseSetGuid(setText, textGuid) || !SameGuid(textGuid, setGuid))
+    if (!TextNamesSet(setText, setGuid))
         return false;
 
     // The property element is looked for from the start of the whole text, so it is found also
@@ -105,7 +152,47 @@ bool FindProperty(const GUID& setGuid, const WideString& setText, const Property
     const std::size_t contentEnd = setText.find(ClosingTag(ElementName(Element::Prop)), contentStart);
     if (contentEnd == WideString::npos)
         return false;
-    return DecodeValue(setText.substr(contentStart, contentEnd - contentStart), value);
+    return DecodeContent(setText, contentStart, contentEnd, value);
+}
+
+void ListNumberedProperties(const GUID& setGuid, const WideString& setText,
+                            std::vector<QdrFileFacts::Property>& properties) {
+    if (!TextNamesSet(setText, setGuid))
+        return;
+
+    // Every place where a numeric opening tag begins is visited in text order, so the first
+    // occurrence of each number's tag, the one FindProperty finds, is the first one met here.
+    const WideString tagStart = NumericTagStart();
+    const WideString closingTag = ClosingTag(ElementName(Element::Prop));
+    std::vector<std::uint32_t> seen;
+    // The first closing tag at or after the latest content start; content starts only grow, so
+    // it is searched again only once the content has passed it.
+    std::size_t closing = 0;
+    bool closingSearched = false;
+    for (std::size_t at = setText.find(tagStart); at != WideString::npos;
+         at = setText.find(tagStart, at + 1)) {
+        std::uint32_t number = 0;
+        std::size_t contentStart = 0;
+        if (!ReadNumericTag(setText, at + tagStart.size(), number, contentStart))
+            continue;
+        // A later element with a number already met is never found by a lookup.
+        if (std::find(seen.begin(), seen.end(), number) != seen.end())
+            continue;
+        seen.push_back(number);
+
+        if (!closingSearched || (closing != WideString::npos && closing < contentStart)) {
+            closing = setText.find(closingTag, contentStart);
+            closingSearched = true;
+        }
+        if (closing == WideString::npos)
+            continue;
+        PtQdrPropVariant value;
+        if (!DecodeContent(setText, contentStart, closing, value))
+            continue;
+        properties.emplace_back();
+        properties.back().id = number;
+        properties.back().value = std::move(value);
+    }
 }
 
 } // namespace PtIOLite
