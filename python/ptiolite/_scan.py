@@ -65,7 +65,7 @@ def _scan_cluster(inputs, client, partition_size):
         threads = max(1, sum(client.nthreads().values()))
         partition_size = min(CLUSTER_PARTITION, math.ceil(len(inputs) / (2 * threads)))
     bag = dask.bag.from_sequence(inputs, partition_size=partition_size)
-    futures = client.compute(bag.map_partitions(_ptiolite._read_inputs).to_delayed())
+    futures = client.compute(bag.map_partitions(_read_partition).to_delayed())
     try:
         # Taken in partition order; the scheduler runs again any task whose worker was lost
         # before its answers were taken.
@@ -74,6 +74,12 @@ def _scan_cluster(inputs, client, partition_size):
             future.release()
     finally:
         client.cancel(futures)
+
+
+def _read_partition(inputs):
+    # A function of this module, which the workers import by name: the native one cannot be
+    # pickled.
+    return _ptiolite._read_inputs(inputs)
 
 
 def json_line(facts):

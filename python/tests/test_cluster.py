@@ -1,0 +1,66 @@
+"""scan() on a Dask cluster of worker processes: the answers of the thread pool and of qdrinfo,
+in the same order, also when a worker dies in the middle of the scan."""
+import os
+import signal
+
+import pytest
+
+distributed = pytest.importorskip("distributed")
+
+import ptiolite  # noqa: E402
+from conftest import qdrinfo_lines, run_module  # noqa: E402
+
+
+def lines(facts_dicts):
+    return [ptiolite.json_line(facts) for facts in facts_dicts]
+
+
+def local_cluster(folder):
+    return distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                    dashboard_address=":0", local_directory=str(folder))
+
+
+@pytest.fixture(scope="module")
+def client(tmp_path_factory):
+    with local_cluster(tmp_path_factory.mktemp("dask")) as cluster, \
+            distributed.Client(cluster) as client:
+        yield client
+
+
+@pytest.fixture(scope="module")
+def expected(vault):
+    return qdrinfo_lines("-r", str(vault))
+
+
+def test_the_cluster_answers_as_the_thread_pool_and_qdrinfo(client, vault, expected):
+    assert len(expected) == 2000
+    on_cluster = list(ptiolite.scan(vault, client=client))
+    assert lines(on_cluster) == expected
+    assert on_cluster == list(ptiolite.scan(vault))
+
+
+def test_small_partitions_keep_the_order(client, vault, expected):
+    assert lines(ptiolite.scan(vault, client=client, partition_size=7)) == expected
+
+
+def test_the_command_line_on_a_running_scheduler(client, vault, expected):
+    done = run_module("--scheduler", client.scheduler.address, "--json", str(vault))
+    assert done.returncode == 1, done.stderr  # older and damaged copies are no drawings
+    assert done.stdout.decode().splitlines() == expected
+
+
+def test_a_worker_killed_in_the_middle_loses_nothing(tmp_path, vault, expected):
+    with local_cluster(tmp_path) as cluster, distributed.Client(cluster) as client:
+        pids = client.run(os.getpid)
+        scan = ptiolite.scan(vault, client=client, partition_size=100)
+        answers = [next(scan)]
+        # The worker that holds or runs most of the scan's remaining partitions.
+        holding = {worker: len(keys) for worker, keys in client.has_what().items()}
+        for worker, keys in client.processing().items():
+            holding[worker] = holding.get(worker, 0) + len(keys)
+        victim = max(holding, key=holding.get)
+        assert holding[victim] > 0
+        os.kill(pids[victim], signal.SIGKILL)
+        answers.extend(scan)
+        assert lines(answers) == expected
+        assert victim not in client.scheduler_info()["workers"]
