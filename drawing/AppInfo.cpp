@@ -5,7 +5,8 @@
 #include "drawing/OpenDrawing.h"
 #include "platform/FileIO.h"
 
-#include <memory>
+#include <cstring>
+#include <string>
 
 namespace PtIOLite {
 
@@ -25,23 +26,33 @@ void AppInfoNotifier::onEntry(const GUID& setGuid, const WideString& setText) {
     table->try_emplace(setGuid, setText);
 }
 
+FirstSetText::FirstSetText(const GUID& setGuid, WideString& into) noexcept
+    : setGuid(setGuid), into(&into) {}
+
+WideString* FirstSetText::select(const GUID& entryGuid) noexcept {
+    if (chosen || !SameGuid(entryGuid, setGuid))
+        return nullptr;
+    chosen = true;
+    return into;
+}
+
+void FirstSetText::entryRead(const GUID& entryGuid) noexcept {
+    if (chosen && !complete && SameGuid(entryGuid, setGuid))
+        complete = true;
+}
+
 namespace {
 
-// Strings up to this many units are read without allocating.
-constexpr std::uint32_t FixedStringUnits = 1024;
-
-// One entry's GUID, read field by field as stored: Data1, Data2, Data3 little-endian, then the
-// eight bytes of Data4 in order.
+// One entry's GUID, as stored: Data1, Data2, Data3 little-endian, then the eight bytes of Data4
+// in order.
 bool ReadGuid(BufferedFile& file, GUID& guid) {
-    unsigned char data1[4];
-    unsigned char data2[2];
-    unsigned char data3[2];
-    if (!file.readBytes(data1, sizeof data1) || !file.readBytes(data2, sizeof data2) ||
-        !file.readBytes(data3, sizeof data3) || !file.readBytes(guid.Data4, sizeof guid.Data4))
+    unsigned char stored[16];
+    if (!file.readBytes(stored, sizeof stored))
         return false;
-    guid.Data1 = LoadLittleEndian<std::uint32_t>(data1);
-    guid.Data2 = LoadLittleEndian<std::uint16_t>(data2);
-    guid.Data3 = LoadLittleEndian<std::uint16_t>(data3);
+    guid.Data1 = LoadLittleEndian<std::uint32_t>(stored);
+    guid.Data2 = LoadLittleEndian<std::uint16_t>(stored + 4);
+    guid.Data3 = LoadLittleEndian<std::uint16_t>(stored + 6);
+    std::memcpy(guid.Data4, stored + 8, sizeof guid.Data4);
     return true;
 }
 
@@ -53,40 +64,64 @@ bool ReadUInt32(BufferedFile& file, std::uint32_t& value) {
     return true;
 }
 
-} // namespace
-
-bool ReadCountedString(BufferedFile& file, WideString& out) {
+// Reads one counted string into into, replacing what it held, or past it when into is null. On
+// false into holds an unspecified part of the units.
+bool ReadCountedText(BufferedFile& file, WideString* into) {
     unsigned char countBytes[2];
     if (!file.readBytes(countBytes, sizeof countBytes))
         return false;
     const std::uint32_t units = LoadLittleEndian<std::uint16_t>(countBytes);
+    if (into == nullptr)
+        return file.skipBytes(units * 2);
 
-    unsigned char fixed[FixedStringUnits * 2];
-    std::unique_ptr<unsigned char[]> allocated;
-    unsigned char* stored = fixed;
-    if (units > FixedStringUnits) {
-        allocated.reset(new unsigned char[units * 2]);
-        stored = allocated.get();
-    }
-    if (!file.readBytes(stored, units * 2))
+    // The units go straight into the string's storage; only the string's own allocation is made.
+    into->resize(units);
+    if (!file.readBytes(into->data(), units * 2))
         return false;
-
+    StoredUnitsToHost(into->data(), units);
     // The value ends at the first unit 0; the units after it were read only to skip them.
-    std::uint32_t length = 0;
-    while (length < units && LoadLittleEndian<std::uint16_t>(stored + 2 * length) != 0)
-        ++length;
-    WideString value(length, WideChar(0));
-    for (std::uint32_t i = 0; i < length; ++i)
-        value[i] = static_cast<WideChar>(LoadLittleEndian<std::uint16_t>(stored + 2 * i));
+    const WideChar* zero = std::char_traits<WideChar>::find(into->data(), units, WideChar(0));
+    if (zero != nullptr)
+        into->resize(static_cast<std::size_t>(zero - into->data()));
+    return true;
+}
+
+// Hands every entry to a notifier, each text read into one scratch string that the notifier sees
+// during its onEntry call.
+class NotifyingSelector final : public AppInfoSelector {
+public:
+    explicit NotifyingSelector(PtHsAppInfoNotifier& notifier) noexcept : notifier(notifier) {}
+
+    void onEntryCount(std::uint32_t count) override { notifier.onEntryCount(count); }
+    WideString* selectText(const GUID&) override { return &text; }
+    void onEntryRead(const GUID& setGuid) override { notifier.onEntry(setGuid, text); }
+
+private:
+    PtHsAppInfoNotifier& notifier;
+    WideString text;
+};
+
+} // namespace
+
+bool ReadCountedString(BufferedFile& file, WideString& out) {
+    WideString value;
+    if (!ReadCountedText(file, &value))
+        return false;
     out.swap(value);
     return true;
 }
 
 bool ReadAppInfo(const WideChar* path, PtHsAppInfoNotifier& notifier) {
-    return ReadAppInfo(path, ProbeQdrHeader(path), notifier);
+    NotifyingSelector selector(notifier);
+    return ReadSelectedAppInfo(path, selector);
 }
 
-bool ReadAppInfo(const WideChar* path, const HeaderProbe& probe, PtHsAppInfoNotifier& notifier) {
+bool ReadSelectedAppInfo(const WideChar* path, AppInfoSelector& selector) {
+    return ReadSelectedAppInfo(path, ProbeQdrHeader(path), selector);
+}
+
+bool ReadSelectedAppInfo(const WideChar* path, const HeaderProbe& probe,
+                         AppInfoSelector& selector) {
     if (probe.version < FirstVersionWithAppInfo)
         return false;
 
@@ -104,24 +139,21 @@ bool ReadAppInfo(const WideChar* path, const HeaderProbe& probe, PtHsAppInfoNoti
         return false;
 
     // The first value and the first string are not interpreted; only their lengths matter.
-    std::uint32_t firstValue = 0;
-    WideString firstString;
-    if (!ReadUInt32(block, firstValue) || !ReadCountedString(block, firstString))
+    if (!block.skipBytes(4) || !ReadCountedText(block, nullptr))
         return false;
 
     std::uint32_t entryCount = 0;
     if (!ReadUInt32(block, entryCount))
         return false;
-    notifier.onEntryCount(entryCount);
+    selector.onEntryCount(entryCount);
 
     // Each entry takes at least 18 bytes, so a count larger than the file can hold ends at the
     // end of the file instead of looping on.
     for (std::uint32_t index = 0; index < entryCount; ++index) {
         GUID setGuid{};
-        WideString setText;
-        if (!ReadGuid(block, setGuid) || !ReadCountedString(block, setText))
+        if (!ReadGuid(block, setGuid) || !ReadCountedText(block, selector.selectText(setGuid)))
             return false;
-        notifier.onEntry(setGuid, setText);
+        selector.onEntryRead(setGuid);
     }
     return true;
 }

@@ -26,8 +26,16 @@ bool RingMatches(const unsigned char* window, std::uint32_t oldest, std::uint32_
 BufferedFile::BufferedFile() noexcept : file(File::nullFile()), buffer(), fill(0), pos(0) {}
 
 bool BufferedFile::readBytes(void* destination, std::uint32_t count) {
+    return consume(static_cast<unsigned char*>(destination), count);
+}
+
+bool BufferedFile::skipBytes(std::uint32_t count) {
+    return consume(nullptr, count);
+}
+
+bool BufferedFile::consume(unsigned char* destination, std::uint32_t count) {
     if (fill - pos >= count) {
-        if (count != 0)
+        if (destination != nullptr && count != 0)
             std::memcpy(destination, buffer + pos, count);
         pos += count;
         return true;
@@ -36,14 +44,15 @@ bool BufferedFile::readBytes(void* destination, std::uint32_t count) {
     if (file.openStatus() != 0)
         return false;
 
-    auto* out = static_cast<unsigned char*>(destination);
     std::uint32_t remaining = count;
     for (;;) {
         const std::uint32_t buffered = fill - pos;
         const std::uint32_t chunk = buffered < remaining ? buffered : remaining;
         if (chunk != 0) {
-            std::memcpy(out, buffer + pos, chunk);
-            out += chunk;
+            if (destination != nullptr) {
+                std::memcpy(destination, buffer + pos, chunk);
+                destination += chunk;
+            }
             pos += chunk;
             remaining -= chunk;
         }

@@ -36,6 +36,11 @@ public:
     // consumed. Allocates nothing and never throws.
     bool readBytes(void* destination, std::uint32_t count);
 
+    // Consumes exactly count bytes without copying them anywhere, refilling as often as needed,
+    // so that bytes which are only checked for being there cost no copy. True and false as for
+    // readBytes; on false the bytes up to the end are consumed. Allocates nothing, never throws.
+    bool skipBytes(std::uint32_t count);
+
     // Consumes bytes until the last length bytes consumed equal pattern, and returns how many
     // bytes it consumed (length to ScanLimit - 1), leaving the read position just after the
     // pattern. -1 when length is outside 0 to ScanWindowSize - 1 (nothing is read then), when the
@@ -44,6 +49,9 @@ public:
     std::int32_t scanPast(const unsigned char* pattern, std::int32_t length);
 
 private:
+    // Consumes count bytes, copying them to destination unless it is null.
+    bool consume(unsigned char* destination, std::uint32_t count);
+
     unsigned char buffer[BufferSize];
     std::uint32_t fill;  // valid bytes in buffer, as the last refill reported them
     std::uint32_t pos;   // index in buffer of the next byte to deliver; pos <= fill

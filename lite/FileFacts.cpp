@@ -9,8 +9,7 @@
 #include "propset/GuidKey.h"
 #include "propset/PropertyLookup.h"
 
-#include <optional>
-#include <utility>
+#include <vector>
 
 namespace PtIOLite {
 
@@ -18,38 +17,42 @@ namespace {
 
 // What the facts need from the block: the GUID of every entry, and the texts that the queries
 // search, that is the first text stored under the Forgemont and under the Marlin GUID (a later
-// entry under the same GUID is never searched).
-class FactsBlockReader final : public PtHsAppInfoNotifier {
+// entry under the same GUID is never searched). The texts of other entries are read past.
+class FactsBlockReader final : public AppInfoSelector {
 public:
-    explicit FactsBlockReader(std::vector<GUID>& setGuids) noexcept : setGuids(setGuids) {}
+    explicit FactsBlockReader(std::vector<GUID>& setGuids) noexcept
+        : setGuids(setGuids), forgemont(ForgemontPropSetGuid, forgemontText),
+          marlin(MarlinPropSetGuid, marlinText) {}
 
     void onEntryCount(std::uint32_t) override {}
 
-    void onEntry(const GUID& setGuid, const WideString& setText) override {
-        setGuids.push_back(setGuid);
-        if (SameGuid(setGuid, ForgemontPropSetGuid))
-            keepFirst(forgemontText, setText);
-        else if (SameGuid(setGuid, MarlinPropSetGuid))
-            keepFirst(marlinText, setText);
+    WideString* selectText(const GUID& setGuid) override {
+        if (WideString* text = forgemont.select(setGuid))
+            return text;
+        return marlin.select(setGuid);
     }
 
-    // Empty when the block holds no entry under the GUID.
-    std::optional<WideString> forgemontText;
-    std::optional<WideString> marlinText;
+    void onEntryRead(const GUID& setGuid) override {
+        setGuids.push_back(setGuid);
+        forgemont.entryRead(setGuid);
+        marlin.entryRead(setGuid);
+    }
+
+    // Null when the block holds no entry under the GUID.
+    const WideString* forgemontSet() const { return forgemont.found() ? &forgemontText : nullptr; }
+    const WideString* marlinSet() const { return marlin.found() ? &marlinText : nullptr; }
 
 private:
-    static void keepFirst(std::optional<WideString>& kept, const WideString& setText) {
-        if (!kept)
-            kept = setText;
-    }
-
     std::vector<GUID>& setGuids;
+    WideString forgemontText;
+    WideString marlinText;
+    FirstSetText forgemont;
+    FirstSetText marlin;
 };
 
 // The text that the text getter gives for property propId of a set whose first stored text is
-// setText (none: the set is not stored).
-WideString PropertyText(const GUID& setGuid, const std::optional<WideString>& setText,
-                        std::uint32_t propId) {
+// setText (null: the set is not stored).
+WideString PropertyText(const GUID& setGuid, const WideString* setText, std::uint32_t propId) {
     if (!setText)
         return WideString();
     PropertyId id;
@@ -82,7 +85,7 @@ void ConcludeForgemont(QdrFileFacts& facts) {
 }
 
 // IsMarlinQdrFile opens nothing and writes nothing without the extension.
-void ConcludeMarlin(const std::optional<WideString>& marlinText, QdrFileFacts& facts) {
+void ConcludeMarlin(const WideString* marlinText, QdrFileFacts& facts) {
     if (!facts.extension)
         return;
     facts.marlinMarker = PropertyText(MarlinPropSetGuid, marlinText, MarlinMarkerId);
@@ -105,18 +108,17 @@ bool GetQdrFileFacts(const WideChar* path, QdrFileFacts& facts) {
     facts.version = probe.version;
 
     FactsBlockReader reader(facts.setGuids);
-    facts.blockRead = ReadAppInfo(path, probe, reader);
+    facts.blockRead = ReadSelectedAppInfo(path, probe, reader);
     if (!facts.blockRead) {
         // The queries ignore the entries of a block that failed part-way.
         facts.setGuids.clear();
         return false;
     }
 
-    if (reader.forgemontText)
-        ListNumberedProperties(ForgemontPropSetGuid, *reader.forgemontText,
-                               facts.forgemontProperties);
+    if (const WideString* forgemontText = reader.forgemontSet())
+        ListNumberedProperties(ForgemontPropSetGuid, *forgemontText, facts.forgemontProperties);
     ConcludeForgemont(facts);
-    ConcludeMarlin(reader.marlinText, facts);
+    ConcludeMarlin(reader.marlinSet(), facts);
     return true;
 }
 

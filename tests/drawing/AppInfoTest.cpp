@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -54,6 +55,34 @@ public:
 private:
     int throwAtEntry;  // -1: throw from onEntryCount
     int seen = 0;
+};
+
+// Chooses the texts of the sets it is given, into strings of its own, and records every call.
+class RecordingSelector final : public AppInfoSelector {
+public:
+    explicit RecordingSelector(std::vector<GUID> wanted = {}) : wanted(std::move(wanted)) {}
+
+    void onEntryCount(std::uint32_t count) override { calls.push_back("count " + std::to_string(count)); }
+    WideString* selectText(const GUID& setGuid) override {
+        calls.push_back("select");
+        for (const GUID& w : wanted) {
+            if (SameGuid(w, setGuid)) {
+                // A string that already holds something shows that the text replaces it.
+                texts.emplace_back(ToWide(u"stale"));
+                return &texts.back();
+            }
+        }
+        return nullptr;
+    }
+    void onEntryRead(const GUID& setGuid) override {
+        calls.push_back("read");
+        guids.push_back(setGuid);
+    }
+
+    std::vector<GUID> wanted;
+    std::vector<std::string> calls;
+    std::vector<GUID> guids;      // of the entries read completely, in order
+    std::deque<WideString> texts;  // the chosen texts, in order; a deque keeps them in place
 };
 
 class AppInfoTest : public ::testing::Test {
@@ -225,8 +254,59 @@ TEST_F(AppInfoTest, TruncationAtAnyByteFailsAfterTheCompleteEntries) {
                 ++whole;
         }
         ASSERT_EQ(notifier.entries.size(), whole) << "cut at " << cut;
+
+        // Reading past the texts that are not chosen checks their bytes just the same.
+        RecordingSelector selector({SetB});
+        EXPECT_EQ(ReadSelectedAppInfo(path.c_str(), selector), complete) << "cut at " << cut;
+        ASSERT_EQ(selector.guids.size(), whole) << "cut at " << cut;
     }
     EXPECT_EQ(Fixture::CountOpenHandles(), before);
+}
+
+TEST_F(AppInfoTest, SelectedReadFillsTheChosenTextsAndReadsPastTheOthers) {
+    Drawing drawing;
+    drawing.firstString = CountedString::Repeated(2500, u'p');
+    drawing.entries = {
+        {SetA, std::u16string(u"first\0rest", 10)},
+        {SetB, CountedString::Repeated(5000, u'b')},  // read past across several refills
+        {SetC, CountedString::Repeated(3000, u'c')},  // chosen across several refills
+        {SetB, u"not chosen"},
+        {SetA, u""},
+    };
+    const WideString path = Fixture::WidePath(folder.write("selected.qdr", drawing));
+    const std::size_t before = Fixture::CountOpenHandles();
+    RecordingSelector selector({SetA, SetC});
+    EXPECT_TRUE(ReadSelectedAppInfo(path.c_str(), selector));
+    EXPECT_EQ(Fixture::CountOpenHandles(), before);
+
+    std::vector<std::string> expectedCalls = {"count 5"};
+    for (int entry = 0; entry < 5; ++entry) {
+        expectedCalls.push_back("select");
+        expectedCalls.push_back("read");
+    }
+    EXPECT_EQ(selector.calls, expectedCalls);
+    const GUID order[] = {SetA, SetB, SetC, SetB, SetA};
+    ASSERT_EQ(selector.guids.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_TRUE(SameGuid(selector.guids[i], order[i])) << "entry " << i;
+    ASSERT_EQ(selector.texts.size(), 3u);
+    EXPECT_EQ(selector.texts[0], ToWide(u"first"));
+    EXPECT_EQ(selector.texts[1], ToWide(std::u16string(3000, u'c')));
+    EXPECT_TRUE(selector.texts[2].empty());
+}
+
+TEST_F(AppInfoTest, FirstSetTextChoosesOnlyTheFirstEntryOfItsSet) {
+    WideString text = ToWide(u"held before");
+    FirstSetText first(SetA, text);
+    EXPECT_EQ(first.select(SetB), nullptr);
+    first.entryRead(SetB);
+    EXPECT_EQ(first.select(SetA), &text);
+    EXPECT_FALSE(first.found()) << "found only once the entry has been read completely";
+    first.entryRead(SetA);
+    EXPECT_TRUE(first.found());
+    EXPECT_EQ(first.select(SetA), nullptr) << "a later entry of the set is read past";
+    first.entryRead(SetA);
+    EXPECT_TRUE(first.found());
 }
 
 TEST_F(AppInfoTest, CountedStringsEndAtTheirFirstZeroUnit) {
