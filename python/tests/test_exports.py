@@ -11,7 +11,7 @@ import uuid
 import pytest
 
 import ptiolite
-from conftest import sample
+from conftest import make_drawings, sample
 
 FORGEMONT = sample("forgemont")
 SAVED = datetime.datetime(2024, 5, 17, 9, 30, tzinfo=datetime.timezone.utc)
@@ -210,3 +210,49 @@ def test_the_lock_is_released_during_each_query():
         f"{name} True" for name in ["has_drawing_extension", "is_forgemont",
                                     "forgemont_version", "marlin", "forgemont_property",
                                     "forgemont_property_text", "facts", "read_inputs"]]
+
+
+# With the address space capped at what the process holds, the facts of a large block (every
+# property, with its text) cannot be held: the library's std::bad_alloc arrives as MemoryError,
+# the file closed, and the next call with room answers again. (The thread-pool scan is left out:
+# the interpreter itself waits forever for a thread that it could not start for want of memory.)
+MEMORY_SCRIPT = textwrap.dedent("""
+    import os, resource, sys
+    import ptiolite
+    from ptiolite import _ptiolite
+    path = sys.argv[1]
+    queries = {
+        "facts": ptiolite.facts,
+        "read_inputs": lambda p: _ptiolite._read_inputs([(os.fsencode(p), None)]),
+    }
+    def held():
+        with open("/proc/self/statm") as statm:
+            return int(statm.read().split()[0]) * os.sysconf("SC_PAGE_SIZE")
+    unlimited = (resource.RLIM_INFINITY, resource.RLIM_INFINITY)
+    for name, query in queries.items():
+        answer = query(path)
+        files = os.listdir("/proc/self/fd")
+        resource.setrlimit(resource.RLIMIT_AS, (held(), resource.RLIM_INFINITY))
+        try:
+            query(path)
+            print(name, "answered")
+        except MemoryError as error:
+            resource.setrlimit(resource.RLIMIT_AS, unlimited)
+            print(name, error, os.listdir("/proc/self/fd") == files, query(path) == answer)
+        resource.setrlimit(resource.RLIMIT_AS, unlimited)
+""")
+
+
+def test_memory_exhaustion_raises_memory_error(tmp_path):
+    # Nearly the largest Forgemont set text a drawing holds.
+    properties = [{"id": 1000 + i, "string": "x" * 40} for i in range(700)]
+    make_drawings(tmp_path, {"large": {"sets": [{"set": "forgemont",
+                                                 "properties": properties}]}})
+    # A fixed threshold keeps glibc serving large blocks by mmap, so that the memory freed by one
+    # call is given back rather than kept for the next.
+    done = subprocess.run([sys.executable, "-c", MEMORY_SCRIPT, str(tmp_path / "large.qdr")],
+                          env=dict(os.environ, MALLOC_MMAP_THRESHOLD_="65536"),
+                          capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines() == [f"{name} std::bad_alloc True True"
+                                        for name in ["facts", "read_inputs"]]
