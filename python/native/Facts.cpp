@@ -21,11 +21,11 @@ namespace {
 
 std::string SystemReason(int error) { return std::generic_category().message(error); }
 
-// Why the file cannot be read, in qdrinfo's words; empty when it opens and its first byte (if
-// any) can be read. The library answers "no" alike for a file it cannot open and one that is no
+// Why the file cannot be read, in qdrinfo's words (naming it by name); empty when it opens and
+// its first byte (if any) can be read. The library answers "no" alike for a file it cannot open and one that is no
 // drawing, so the file is tried first.
-std::string CheckReadable(const std::string& name) {
-    const int file = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+std::string CheckReadable(const std::string& opened, const std::string& name) {
+    const int file = ::open(opened.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0)
         return "cannot open " + Quoted(name) + ": " + SystemReason(errno);
     char first = 0;
@@ -113,13 +113,14 @@ py::object PropertyValue(const PtQdrPropVariant& value) {
 
 py::str Text(const PtIOLite::WideString& text) { return Text(text.data(), text.size()); }
 
-std::vector<FileAnswer> ReadAnswers(const std::vector<qdrinfo::Input>& inputs) {
+std::vector<FileAnswer> ReadAnswers(const std::vector<FileToRead>& inputs) {
     std::vector<FileAnswer> answers(inputs.size());
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const qdrinfo::Input& input = inputs[i];
+        const FileToRead& input = inputs[i];
         FileAnswer& answer = answers[i];
         answer.name = input.name;
-        answer.problem = input.problem.empty() ? CheckReadable(input.name) : input.problem;
+        answer.problem =
+            input.problem.empty() ? CheckReadable(input.opened, input.name) : input.problem;
         if (answer.problem.empty())
             PtIOLite::GetQdrFileFacts(input.libraryPath.c_str(), answer.facts);
     }

@@ -2,8 +2,6 @@
 #ifndef PTIOLITE_PYTHON_FACTS_H
 #define PTIOLITE_PYTHON_FACTS_H
 
-#include "qdrinfo/Inputs.h"
-
 #include <PtIOLite.h>
 
 #include <pybind11/pybind11.h>
@@ -12,6 +10,16 @@
 #include <vector>
 
 namespace ptiolite_python {
+
+// One input to answer for: the name to show, and the name to open with its UTF-16 form, which
+// differ when a relative name is read from another folder than the one it was listed in; or the
+// problem of an input that cannot be read (as qdrinfo words it).
+struct FileToRead {
+    std::string name;
+    std::string opened;
+    PtIOLite::WideString libraryPath;
+    std::string problem;
+};
 
 // The answers about one input: why it could not be read (empty when it was), and the facts.
 struct FileAnswer {
@@ -31,7 +39,7 @@ pybind11::str Text(const PtIOLite::WideString& text);
 // an unreadable file from one that is no drawing), then its facts. Touches no Python object, so
 // that it runs with the interpreter lock released. An allocation failure passes out as
 // std::bad_alloc, every file closed.
-std::vector<FileAnswer> ReadAnswers(const std::vector<qdrinfo::Input>& inputs);
+std::vector<FileAnswer> ReadAnswers(const std::vector<FileToRead>& inputs);
 
 // The dict of one answer: the fields, names, order and null rules of qdrinfo's JSON line, with a
 // date-time's value as a datetime in UTC (None for one the library could not represent) and

@@ -114,7 +114,7 @@ py::bytes ForgemontSetBytes() {
     return py::bytes(bytes);
 }
 
-py::list Dicts(const std::vector<qdrinfo::Input>& inputs) {
+py::list Dicts(const std::vector<FileToRead>& inputs) {
     std::vector<FileAnswer> answers;
     {
         py::gil_scoped_release unlocked;
@@ -127,13 +127,14 @@ py::list Dicts(const std::vector<qdrinfo::Input>& inputs) {
 }
 
 py::dict Facts(py::handle path) {
-    std::vector<qdrinfo::Input> inputs;
     const std::string name = FileName(path);
+    std::vector<qdrinfo::Input> inputs;
     {
         py::gil_scoped_release unlocked;
         inputs = qdrinfo::CollectInputs({name}, false);
     }
-    return Dicts(inputs)[0];
+    const qdrinfo::Input& input = inputs.front();  // one argument, not recursive: one input
+    return Dicts({{input.name, input.name, input.libraryPath, input.problem}})[0];
 }
 
 // The inputs that paths stand for, in qdrinfo's order and with its problems, as pairs of the
@@ -156,16 +157,22 @@ py::list CollectInputs(py::iterable paths, bool recursive) {
     return pairs;
 }
 
-// The facts dicts of inputs made by CollectInputs, in their order.
-py::list ReadInputs(py::iterable pairs) {
-    std::vector<qdrinfo::Input> inputs;
+// The facts dicts of inputs made by CollectInputs, in their order. A relative name is opened in
+// folder when one is given (bytes: the folder of the process that listed it, since a worker of a
+// cluster runs elsewhere), and shown as it is.
+py::list ReadInputs(py::iterable pairs, py::object folder) {
+    const std::string base = folder.is_none() ? std::string() : FileName(folder);
+    std::vector<FileToRead> inputs;
     for (py::handle pair : pairs) {
         const py::sequence items = py::reinterpret_borrow<py::sequence>(pair);
-        qdrinfo::Input input{items[0].cast<std::string>(), {}, {}};
-        if (items[1].is_none())
-            input.libraryPath = LibraryPath(input.name);
-        else
+        FileToRead input{items[0].cast<std::string>(), {}, {}, {}};
+        if (!items[1].is_none()) {
             input.problem = items[1].cast<std::string>();
+        } else {
+            const bool relative = input.name.rfind('/', 0) != 0;
+            input.opened = base.empty() || !relative ? input.name : base + "/" + input.name;
+            input.libraryPath = LibraryPath(input.opened);
+        }
         inputs.push_back(std::move(input));
     }
     return Dicts(inputs);
@@ -209,7 +216,7 @@ PYBIND11_MODULE(_ptiolite, module) {
                "Everything the library says about the file, as a dict with the fields of one "
                "line of qdrinfo --json --all.");
     module.def("_collect_inputs", &CollectInputs, py::arg("paths"), py::arg("recursive"));
-    module.def("_read_inputs", &ReadInputs, py::arg("inputs"));
+    module.def("_read_inputs", &ReadInputs, py::arg("inputs"), py::arg("folder") = py::none());
     module.attr("FORGEMONT_SET") =
         py::module_::import("uuid").attr("UUID")(py::arg("bytes") = ForgemontSetBytes());
 }

@@ -65,7 +65,9 @@ def _scan_cluster(inputs, client, partition_size):
         threads = max(1, sum(client.nthreads().values()))
         partition_size = min(CLUSTER_PARTITION, math.ceil(len(inputs) / (2 * threads)))
     bag = dask.bag.from_sequence(inputs, partition_size=partition_size)
-    futures = client.compute(bag.map_partitions(_read_partition).to_delayed())
+    # The workers open relative names in this process's folder, and show them as given.
+    read = bag.map_partitions(_read_partition, os.getcwdb())
+    futures = client.compute(read.to_delayed())
     try:
         # Taken in partition order; the scheduler runs again any task whose worker was lost
         # before its answers were taken.
@@ -76,10 +78,10 @@ def _scan_cluster(inputs, client, partition_size):
         client.cancel(futures)
 
 
-def _read_partition(inputs):
+def _read_partition(inputs, folder):
     # A function of this module, which the workers import by name: the native one cannot be
     # pickled.
-    return _ptiolite._read_inputs(inputs)
+    return _ptiolite._read_inputs(inputs, folder)
 
 
 def json_line(facts):

@@ -212,10 +212,12 @@ def test_the_lock_is_released_during_each_query():
                                     "forgemont_property_text", "facts", "read_inputs"]]
 
 
-# With the address space capped at what the process holds, the facts of a large block (every
-# property, with its text) cannot be held: the library's std::bad_alloc arrives as MemoryError,
-# the file closed, and the next call with room answers again. (The thread-pool scan is left out:
-# the interpreter itself waits forever for a thread that it could not start for want of memory.)
+# With the address space capped at what the process holds and the free room of its heap taken
+# up, but for a little that the call's own small objects need, the facts of a large block (a
+# set text of some 100 KiB, which glibc serves by mmap) cannot be held: the library's
+# std::bad_alloc arrives as MemoryError, the file closed, and the next call with room answers
+# again. (The thread-pool scan is left out: the interpreter itself waits forever for a thread
+# that it could not start for want of memory.)
 MEMORY_SCRIPT = textwrap.dedent("""
     import os, resource, sys
     import ptiolite
@@ -228,18 +230,30 @@ MEMORY_SCRIPT = textwrap.dedent("""
     def held():
         with open("/proc/self/statm") as statm:
             return int(statm.read().split()[0]) * os.sysconf("SC_PAGE_SIZE")
+    def take_the_heap():
+        hoard, size = [], 1 << 16
+        while size >= 16:
+            try:
+                hoard.append(bytearray(size))
+            except MemoryError:
+                size //= 2
+        return hoard
     unlimited = (resource.RLIM_INFINITY, resource.RLIM_INFINITY)
     for name, query in queries.items():
         answer = query(path)
         files = os.listdir("/proc/self/fd")
+        room = bytearray(1 << 15)
         resource.setrlimit(resource.RLIMIT_AS, (held(), resource.RLIM_INFINITY))
+        hoard = take_the_heap()
+        del room
         try:
             query(path)
-            print(name, "answered")
+            outcome = "answered"
         except MemoryError as error:
-            resource.setrlimit(resource.RLIMIT_AS, unlimited)
-            print(name, error, os.listdir("/proc/self/fd") == files, query(path) == answer)
+            outcome = str(error)
+        del hoard
         resource.setrlimit(resource.RLIMIT_AS, unlimited)
+        print(name, outcome, os.listdir("/proc/self/fd") == files, query(path) == answer)
 """)
 
 
