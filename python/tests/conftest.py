@@ -18,21 +18,22 @@ def sample(name):
     return SAMPLES / f"{name}.qdr"
 
 
-def run_qdrinfo(*arguments):
+def run_qdrinfo(*arguments, cwd=None):
     """qdrinfo --json --all with the arguments: its standard output and error, and exit status."""
-    done = subprocess.run([QDRINFO, "--json", "--all", *arguments], capture_output=True)
+    done = subprocess.run([QDRINFO, "--json", "--all", *arguments], capture_output=True, cwd=cwd)
     assert done.returncode in (0, 1), done.stderr
     return done
 
 
-def qdrinfo_lines(*arguments):
+def qdrinfo_lines(*arguments, cwd=None):
     """The JSON lines (without line breaks) that qdrinfo --json --all writes for the arguments."""
-    return run_qdrinfo(*arguments).stdout.decode().splitlines()
+    return run_qdrinfo(*arguments, cwd=cwd).stdout.decode().splitlines()
 
 
-def run_module(*arguments):
+def run_module(*arguments, cwd=None):
     """python3 -m ptiolite with the arguments, from this interpreter and environment."""
-    return subprocess.run([sys.executable, "-m", "ptiolite", *arguments], capture_output=True)
+    return subprocess.run([sys.executable, "-m", "ptiolite", *arguments], capture_output=True,
+                          cwd=cwd)
 
 
 def make_drawings(folder, descriptions, count=None):

@@ -8,7 +8,7 @@ import pytest
 distributed = pytest.importorskip("distributed")
 
 import ptiolite  # noqa: E402
-from conftest import qdrinfo_lines, run_module  # noqa: E402
+from conftest import qdrinfo_lines, run_module, run_qdrinfo  # noqa: E402
 
 
 def lines(facts_dicts):
@@ -47,6 +47,14 @@ def test_the_command_line_on_a_running_scheduler(client, vault, expected):
     done = run_module("--scheduler", client.scheduler.address, "--json", str(vault))
     assert done.returncode == 1, done.stderr  # older and damaged copies are no drawings
     assert done.stdout.decode().splitlines() == expected
+
+
+def test_relative_names_are_read_in_the_folder_of_the_scan(client, vault):
+    # The workers run in the folder of this test; the command line in the vault.
+    assert os.getcwd() != str(vault)
+    done = run_module("--scheduler", client.scheduler.address, "south", "missing.qdr",
+                      cwd=vault)
+    assert done.stdout == run_qdrinfo("-r", "south", "missing.qdr", cwd=vault).stdout, done.stderr
 
 
 def test_a_worker_killed_in_the_middle_loses_nothing(tmp_path, vault, expected):
