@@ -3,7 +3,11 @@
 
 #include "common/Unicode.h"
 
+#include <datetime.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <system_error>
 #include <unistd.h>
@@ -22,8 +26,7 @@ namespace {
 std::string SystemReason(int error) { return std::generic_category().message(error); }
 
 // Why the file cannot be read, in qdrinfo's words (naming it by name); empty when it opens and
-// its first byte (if any) can be read. The library answers "no" alike for a file it cannot open and one that is no
-// drawing, so the file is tried first.
+// its first byte (if any) can be read.
 std::string CheckReadable(const std::string& opened, const std::string& name) {
     const int file = ::open(opened.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0)
@@ -38,6 +41,33 @@ std::string CheckReadable(const std::string& opened, const std::string& name) {
     if (count < 0)
         return "cannot read " + Quoted(name) + ": " + SystemReason(readError);
     return {};
+}
+
+// The dict keys, made once: a scan builds a dozen dicts for every file it reads.
+struct Keys {
+    py::object path, readable, error, extension, drawing, forgemont, version, text, major, minor,
+        marlin, marlinMarker, marlinPair, props, id, kind, value, utc;
+};
+
+py::object Key(const char* name) {
+    return py::reinterpret_steal<py::object>(PyUnicode_InternFromString(name));
+}
+
+const Keys& DictKeys() {
+    // Made on first use under the interpreter lock and kept for the life of the process: released
+    // after the interpreter, they would outlive it.
+    static const Keys* keys = new Keys{
+        Key("path"),  Key("readable"), Key("error"),         Key("extension"),
+        Key("drawing"), Key("forgemont"), Key("version"),   Key("text"),
+        Key("major"), Key("minor"),    Key("marlin"),        Key("marlin_marker"),
+        Key("marlin_pair"), Key("props"), Key("id"),        Key("kind"),
+        Key("value"), Key("utc")};
+    return *keys;
+}
+
+void Set(py::dict& dict, const py::object& key, const py::object& value) {
+    if (PyDict_SetItem(dict.ptr(), key.ptr(), value.ptr()) != 0)
+        throw py::error_already_set();
 }
 
 py::str Text(const PtIOLite::WideChar* text, std::size_t units) {
@@ -69,24 +99,53 @@ const char* KindName(std::uint32_t kind) {
 // The value -1 is what the library stores for a time it cannot represent.
 constexpr std::int64_t UnrepresentableTime = -1;
 
+// A time as its UTC calendar fields; false for -1 and for a time the C library cannot split.
+bool UtcFields(std::int64_t seconds, std::tm& fields) {
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    return seconds != UnrepresentableTime && gmtime_r(&time, &fields) != nullptr;
+}
+
 py::object TimeValue(std::int64_t seconds) {
-    if (seconds == UnrepresentableTime)
+    std::tm utc{};
+    if (!UtcFields(seconds, utc))
         return py::none();
-    const py::module_ datetime = py::module_::import("datetime");
-    return datetime.attr("datetime").attr("fromtimestamp")(
-        seconds, datetime.attr("timezone").attr("utc"));
+    if (PyDateTimeAPI == nullptr)
+        PyDateTime_IMPORT;
+    PyObject* time = PyDateTimeAPI->DateTime_FromDateAndTime(
+        utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, 0,
+        PyDateTime_TimeZone_UTC, PyDateTimeAPI->DateTimeType);
+    if (time == nullptr)
+        throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(time);
+}
+
+// The time in ISO 8601 as qdrinfo writes it, "2024-05-17T09:30:00Z"; None for -1.
+py::object UtcText(std::int64_t seconds) {
+    std::tm utc{};
+    if (!UtcFields(seconds, utc))
+        return py::none();
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return py::str(text);
 }
 
 py::dict PropertyDict(const PtIOLite::QdrFileFacts::Property& property) {
+    const Keys& keys = DictKeys();
     py::dict dict;
-    dict["id"] = property.id;
-    dict["kind"] = KindName(property.value.kind());
-    const py::object value = PropertyValue(property.value);
-    dict["value"] = value;
+    Set(dict, keys.id, py::int_(property.id));
+    Set(dict, keys.kind, py::str(KindName(property.value.kind())));
+    Set(dict, keys.value, PropertyValue(property.value));
     if (property.value.kind() == PtQdrPropVariant::KindTime)
-        dict["utc"] = value.is_none() ? py::object(py::none())
-                                      : value.attr("strftime")("%Y-%m-%dT%H:%M:%SZ");
+        Set(dict, keys.utc, UtcText(property.value.getTime()));
     return dict;
+}
+
+py::object Pair(std::int32_t beforeDot, std::int32_t afterDot) {
+    py::list pair;
+    pair.append(beforeDot);
+    pair.append(afterDot);
+    return std::move(pair);
 }
 
 } // namespace
@@ -119,53 +178,53 @@ std::vector<FileAnswer> ReadAnswers(const std::vector<FileToRead>& inputs) {
         const FileToRead& input = inputs[i];
         FileAnswer& answer = answers[i];
         answer.name = input.name;
-        answer.problem =
-            input.problem.empty() ? CheckReadable(input.opened, input.name) : input.problem;
-        if (answer.problem.empty())
-            PtIOLite::GetQdrFileFacts(input.libraryPath.c_str(), answer.facts);
+        answer.problem = input.problem;
+        if (!answer.problem.empty())
+            continue;
+        PtIOLite::GetQdrFileFacts(input.libraryPath.c_str(), answer.facts);
+        // The library answers "no" alike for a file it cannot open and one that is no drawing:
+        // as qdrinfo does, a file whose header it did not read with a known tag is tried here.
+        if (answer.facts.version == 0)
+            answer.problem = CheckReadable(input.opened, input.name);
     }
     return answers;
 }
 
 py::dict FactsDict(const FileAnswer& answer) {
+    const Keys& keys = DictKeys();
     py::dict dict;
-    dict["path"] = Printable(answer.name);
-    dict["readable"] = answer.problem.empty();
+    Set(dict, keys.path, py::str(Printable(answer.name)));
+    Set(dict, keys.readable, py::bool_(answer.problem.empty()));
     if (!answer.problem.empty()) {
-        dict["error"] = answer.problem;
+        Set(dict, keys.error, py::str(answer.problem));
         return dict;
     }
     const PtIOLite::QdrFileFacts& facts = answer.facts;
-    dict["extension"] = facts.extension;
+    Set(dict, keys.extension, py::bool_(facts.extension));
     // Anything the library found: a Forgemont or Marlin answer, a file version or a property.
-    dict["drawing"] = facts.forgemont || facts.marlin || facts.fileVersion ||
-                      !facts.forgemontProperties.empty();
-    dict["forgemont"] = facts.forgemont;
+    Set(dict, keys.drawing, py::bool_(facts.forgemont || facts.marlin || facts.fileVersion ||
+                                      !facts.forgemontProperties.empty()));
+    Set(dict, keys.forgemont, py::bool_(facts.forgemont));
     if (facts.fileVersion) {
         py::dict version;
-        version["text"] = Text(facts.versionText);
-        version["major"] = facts.major;
-        version["minor"] = facts.minor;
-        dict["version"] = version;
+        Set(version, keys.text, Text(facts.versionText));
+        Set(version, keys.major, py::int_(facts.major));
+        Set(version, keys.minor, py::int_(facts.minor));
+        Set(dict, keys.version, version);
     } else {
-        dict["version"] = py::none();
+        Set(dict, keys.version, py::none());
     }
-    dict["marlin"] = facts.marlin;
+    Set(dict, keys.marlin, py::bool_(facts.marlin));
     // The marker and the pair are those of a Marlin drawing; a pair in a file without a marker
     // is not reported.
-    dict["marlin_marker"] = facts.marlin ? py::object(Text(facts.marlinMarker)) : py::none();
-    if (facts.marlin && facts.marlinPairWritten) {
-        py::list pair;
-        pair.append(facts.beforeDot);
-        pair.append(facts.afterDot);
-        dict["marlin_pair"] = pair;
-    } else {
-        dict["marlin_pair"] = py::none();
-    }
+    Set(dict, keys.marlinMarker, facts.marlin ? py::object(Text(facts.marlinMarker)) : py::none());
+    Set(dict, keys.marlinPair, facts.marlin && facts.marlinPairWritten
+                                   ? Pair(facts.beforeDot, facts.afterDot)
+                                   : py::none());
     py::list properties;
     for (const PtIOLite::QdrFileFacts::Property& property : facts.forgemontProperties)
         properties.append(PropertyDict(property));
-    dict["props"] = properties;
+    Set(dict, keys.props, properties);
     return dict;
 }
 

@@ -35,9 +35,9 @@ pybind11::object PropertyValue(const PtIOLite::PtQdrPropVariant& value);
 // A text of the library as a str, its lone surrogates as U+FFFD (as qdrinfo writes them).
 pybind11::str Text(const PtIOLite::WideString& text);
 
-// Reads every input, in order: first whether the file opens and gives a byte (as qdrinfo tells
-// an unreadable file from one that is no drawing), then its facts. Touches no Python object, so
-// that it runs with the interpreter lock released. An allocation failure passes out as
+// Reads the facts of every input, in order, and as qdrinfo does, whether a file whose header the
+// library did not read opens and gives a byte: an unreadable file is told from one that is no
+// drawing. Touches no Python object, so that it runs with the interpreter lock released. An allocation failure passes out as
 // std::bad_alloc, every file closed.
 std::vector<FileAnswer> ReadAnswers(const std::vector<FileToRead>& inputs);
 

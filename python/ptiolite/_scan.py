@@ -88,16 +88,32 @@ def json_line(facts):
     """The facts dict as qdrinfo --json writes it, one line without its line break: a date-time
     as its seconds since 1970 (-1 for one the library could not represent) and an infinite or
     NaN double as null."""
-    props = facts.get("props")
-    if props and any(p["kind"] in ("datetime", "double") for p in props):
-        facts = dict(facts, props=[_json_property(p) for p in props])
-    return json.dumps(facts, ensure_ascii=False, separators=(",", ":"), allow_nan=False)
+    try:
+        line = _encode(facts)
+    except ValueError:  # an infinite or NaN double
+        line = None
+    # A date-time the library could not represent is None with "utc" null. Inside a JSON text a
+    # quote is escaped, so these bytes stand for nothing else.
+    if line is None or '"utc":null' in line:
+        props = [_json_property(p) for p in facts["props"]]
+        line = _encode(dict(facts, props=props))
+    return line
+
+
+def _seconds(value):
+    if isinstance(value, datetime.datetime):
+        return (value - _EPOCH) // _SECOND
+    raise TypeError(f"{type(value).__name__} is not a facts value")
+
+
+_encode = json.JSONEncoder(ensure_ascii=False, separators=(",", ":"), allow_nan=False,
+                           default=_seconds).encode
 
 
 def _json_property(prop):
     value = prop.get("value")
-    if prop["kind"] == "datetime":
-        return dict(prop, value=-1 if value is None else (value - _EPOCH) // _SECOND)
+    if prop["kind"] == "datetime" and value is None:
+        return dict(prop, value=-1)
     if prop["kind"] == "double" and not math.isfinite(value):
         return dict(prop, value=None)
     return prop

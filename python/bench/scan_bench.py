@@ -1,0 +1,121 @@
+"""Benchmark of ptiolite.scan (not run by the tests): the thread pool against qdrinfo -r with the
+same number of jobs, and a LocalCluster of several workers against one.
+
+    PYTHONPATH=build/linux/python /usr/bin/python3 python/bench/scan_bench.py \\
+        --qdrinfo build/linux/tools/qdrinfo/qdrinfo --qdrmake build/linux/tools/qdrmake/qdrmake \\
+        --files 10000 --jobs 3 --workers 1 4 --cluster-files 100000
+
+Drawings are numbered copies of the samples, written once into --folder. Times are the median
+of --runs runs, wall clock.
+"""
+import argparse
+import os
+import pathlib
+import statistics
+import subprocess
+import sys
+import time
+
+import ptiolite
+from ptiolite import _ptiolite
+
+SAMPLES = pathlib.Path(__file__).resolve().parents[2] / "samples"
+
+
+def drawings(qdrmake, folder, count):
+    """A folder of count drawings (copies of the four samples), made when missing."""
+    folder = pathlib.Path(folder) / str(count)
+    if not folder.is_dir():
+        descriptions = sorted(str(path) for path in SAMPLES.glob("*.json"))
+        subprocess.run([qdrmake, "-o", str(folder), "-n", str(count // len(descriptions)),
+                        *descriptions], check=True)
+    return str(folder)
+
+
+def median_time(action, runs):
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        action()
+        times.append(time.perf_counter() - start)
+    return statistics.median(times)
+
+
+def local(options):
+    folder = drawings(options.qdrmake, options.folder, options.files)
+    jobs = str(options.jobs)
+
+    def qdrinfo():
+        subprocess.run([options.qdrinfo, "--json", "--all", "-r", "-j", jobs, folder],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def module():
+        subprocess.run([sys.executable, "-m", "ptiolite", "-j", jobs, folder],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def scan():
+        for facts in ptiolite.scan(folder, jobs=options.jobs):
+            ptiolite.json_line(facts)
+
+    qdrinfo()  # warms the page cache
+    figures = {
+        "qdrinfo --json --all -r": median_time(qdrinfo, options.runs),
+        "python3 -m ptiolite": median_time(module, options.runs),
+        "scan() + json_line, in process": median_time(scan, options.runs),
+        "listing alone (_collect_inputs)": median_time(
+            lambda: _ptiolite._collect_inputs([folder], True), options.runs),
+    }
+    base = figures["qdrinfo --json --all -r"]
+    print(f"{options.files} drawings, {options.jobs} jobs")
+    for name, seconds in figures.items():
+        print(f"  {name:34} {seconds * 1000:8.1f} ms  {seconds / base:5.2f} x qdrinfo")
+
+
+def cluster(options):
+    import distributed
+
+    folder = drawings(options.qdrmake, options.folder, options.cluster_files)
+    listing = median_time(lambda: _ptiolite._collect_inputs([folder], True), options.runs)
+    print(f"{options.cluster_files} drawings on a LocalCluster, 1 thread per worker; "
+          f"listing them takes {listing * 1000:.0f} ms")
+    rates = {}
+    for workers in options.workers:
+        with distributed.LocalCluster(n_workers=workers, threads_per_worker=1,
+                                      dashboard_address=":0") as local_cluster, \
+                distributed.Client(local_cluster) as client:
+            count = sum(1 for _ in ptiolite.scan(folder, client=client))  # warms the workers
+            assert count == options.cluster_files
+            with distributed.get_task_stream(client) as stream:
+                seconds = median_time(lambda: sum(1 for _ in ptiolite.scan(folder, client=client)),
+                                      options.runs)
+            tasks = [t for t in stream.data if t.get("startstops")]
+            busy = sum(s["stop"] - s["start"] for t in tasks for s in t["startstops"]
+                       if s["action"] == "compute") / options.runs
+        rates[workers] = options.cluster_files / seconds
+        per_task = len(tasks) / options.runs
+        print(f"  {workers} workers: {seconds:6.2f} s, {rates[workers]:8.0f} files/s, "
+              f"{per_task:.0f} tasks, computing {busy:.2f} s of worker time "
+              f"({busy / workers / seconds:.0%} of the workers' wall time)")
+    first = options.workers[0]
+    for workers in options.workers[1:]:
+        print(f"  {workers} workers against {first}: {rates[workers] / rates[first]:.2f} x")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--qdrinfo", required=True)
+    parser.add_argument("--qdrmake", required=True)
+    parser.add_argument("--folder", default="/tmp/ptiolite-scan-bench")
+    parser.add_argument("--files", type=int, default=10000)
+    parser.add_argument("--jobs", type=int, default=3)
+    parser.add_argument("--cluster-files", type=int, default=100000)
+    parser.add_argument("--workers", type=int, nargs="*", default=[1, 4])
+    parser.add_argument("--runs", type=int, default=5)
+    options = parser.parse_args()
+    local(options)
+    if options.workers:
+        cluster(options)
+
+
+if __name__ == "__main__":
+    main()
