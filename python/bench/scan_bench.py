@@ -83,19 +83,36 @@ def cluster(options):
         with distributed.LocalCluster(n_workers=workers, threads_per_worker=1,
                                       dashboard_address=":0") as local_cluster, \
                 distributed.Client(local_cluster) as client:
-            count = sum(1 for _ in ptiolite.scan(folder, client=client))  # warms the workers
-            assert count == options.cluster_files
-            with distributed.get_task_stream(client) as stream:
-                seconds = median_time(lambda: sum(1 for _ in ptiolite.scan(folder, client=client)),
-                                      options.runs)
-            tasks = [t for t in stream.data if t.get("startstops")]
-            busy = sum(s["stop"] - s["start"] for t in tasks for s in t["startstops"]
-                       if s["action"] == "compute") / options.runs
+
+            def scan(partition_size=None):
+                count = sum(1 for _ in ptiolite.scan(folder, client=client,
+                                                     partition_size=partition_size))
+                assert count == options.cluster_files
+
+            def tasks_of(partition_size=None):
+                # The reading tasks that ran, with the time each computed; the graph's other
+                # task for each partition only hands over its chunk of inputs.
+                start = time.time()
+                scan(partition_size)
+                return [sum(s["stop"] - s["start"] for s in task["startstops"]
+                            if s["action"] == "compute")
+                        for task in client.get_task_stream(start=start)
+                        if "from_sequence" not in str(task["key"])]
+
+            scan()  # warms the workers
+            client.get_task_stream()  # starts the scheduler's record of tasks
+            seconds = median_time(scan, options.runs)
+            computing = tasks_of()
+            # The cost of one more task: the same scan cut into many more of them.
+            small = median_time(lambda: scan(options.small_partition), options.runs)
+            small_tasks = len(tasks_of(options.small_partition))
+        tasks, busy = len(computing), sum(computing)
         rates[workers] = options.cluster_files / seconds
-        per_task = len(tasks) / options.runs
-        print(f"  {workers} workers: {seconds:6.2f} s, {rates[workers]:8.0f} files/s, "
-              f"{per_task:.0f} tasks, computing {busy:.2f} s of worker time "
-              f"({busy / workers / seconds:.0%} of the workers' wall time)")
+        per_task = (small - seconds) / (small_tasks - tasks) * workers
+        print(f"  {workers} workers: {seconds:5.2f} s, {rates[workers]:7.0f} files/s, "
+              f"{tasks} tasks, {busy:.2f} s computing in all ({busy / workers / seconds:.0%} "
+              f"of the workers' time); {small_tasks} tasks of {options.small_partition} files: "
+              f"{small:.2f} s, {per_task * 1000:.1f} ms of worker time per task")
     first = options.workers[0]
     for workers in options.workers[1:]:
         print(f"  {workers} workers against {first}: {rates[workers] / rates[first]:.2f} x")
@@ -110,6 +127,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=3)
     parser.add_argument("--cluster-files", type=int, default=100000)
     parser.add_argument("--workers", type=int, nargs="*", default=[1, 4])
+    parser.add_argument("--small-partition", type=int, default=256)
     parser.add_argument("--runs", type=int, default=5)
     options = parser.parse_args()
     local(options)

@@ -6,6 +6,7 @@ import datetime
 import json
 import math
 import os
+import uuid
 
 from ptiolite import _ptiolite
 
@@ -14,7 +15,7 @@ from ptiolite import _ptiolite
 LOCAL_CHUNK = 64
 
 # Files per task on a cluster: a few thousand, so that the scheduler's cost per task is small
-# beside the reading. A small scan is cut finer, so that every worker thread gets work.
+# beside the reading.
 CLUSTER_PARTITION = 4096
 
 _EPOCH = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
@@ -62,26 +63,51 @@ def _scan_cluster(inputs, client, partition_size):
     if not inputs:
         return
     if partition_size is None:
+        # At least two tasks for every worker thread, a whole number of rounds of them, and no
+        # more than CLUSTER_PARTITION files in each.
         threads = max(1, sum(client.nthreads().values()))
-        partition_size = min(CLUSTER_PARTITION, math.ceil(len(inputs) / (2 * threads)))
-    bag = dask.bag.from_sequence(inputs, partition_size=partition_size)
-    # The workers open relative names in this process's folder, and show them as given.
-    read = bag.map_partitions(_read_partition, os.getcwdb())
-    futures = client.compute(read.to_delayed())
+        tasks = max(2 * threads, math.ceil(len(inputs) / CLUSTER_PARTITION))
+        tasks = math.ceil(tasks / threads) * threads
+        partition_size = math.ceil(len(inputs) / tasks)
+    chunks = [_Chunk(inputs[start:start + partition_size])
+              for start in range(0, len(inputs), partition_size)]
+    # One chunk per partition. The workers open relative names in this process's folder, and
+    # show them as given.
+    bag = dask.bag.from_sequence(chunks, npartitions=len(chunks))
+    futures = client.compute(bag.map(_read_chunk, os.getcwdb()).to_delayed())
+    finished = False
     try:
         # Taken in partition order; the scheduler runs again any task whose worker was lost
         # before its answers were taken.
         for future in futures:
-            yield from future.result()
+            for answers in future.result():  # the partition: one chunk of answers
+                yield from answers.items
             future.release()
+        finished = True
     finally:
-        client.cancel(futures)
+        if not finished:
+            client.cancel(futures)
 
 
-def _read_partition(inputs, folder):
+class _Chunk:
+    """The inputs of one task, or their answers, kept opaque: Dask walks every list and tuple of
+    a graph to find tasks and keys in it, and sends a list of results item by item, which for a
+    million files costs more than the reading."""
+
+    __slots__ = ("items",)
+
+    def __init__(self, items):
+        self.items = items
+
+    def __dask_tokenize__(self):
+        # Every scan's tasks are its own, even over the same files: the files may have changed.
+        return uuid.uuid4().hex
+
+
+def _read_chunk(chunk, folder):
     # A function of this module, which the workers import by name: the native one cannot be
     # pickled.
-    return _ptiolite._read_inputs(inputs, folder)
+    return _Chunk(_ptiolite._read_inputs(chunk.items, folder))
 
 
 def json_line(facts):
