@@ -29,31 +29,20 @@ void AppInfoNotifier::onEntry(const GUID& setGuid, const WideString& setText) {
 FirstSetText::FirstSetText(const GUID& setGuid, WideString& into) noexcept
     : setGuid(setGuid), into(&into) {}
 
-WideString* FirstSetText::select(const GUID& entryGuid) noexcept {
-    if (chosen || !SameGuid(entryGuid, setGuid))
-        return nullptr;
-    chosen = true;
-    return into;
-}
-
-void FirstSetText::entryRead(const GUID& entryGuid) noexcept {
-    if (chosen && !complete && SameGuid(entryGuid, setGuid))
-        complete = true;
-}
-
 namespace {
 
-// One entry's GUID, as stored: Data1, Data2, Data3 little-endian, then the eight bytes of Data4
-// in order.
-bool ReadGuid(BufferedFile& file, GUID& guid) {
-    unsigned char stored[16];
-    if (!file.readBytes(stored, sizeof stored))
-        return false;
+// Each entry starts with its set's GUID as stored (Data1, Data2, Data3 little-endian, then the
+// eight bytes of Data4 in order) and the unit count of its text: read as one field, since the
+// entry fails alike wherever in them the file ends.
+constexpr std::uint32_t EntryHeadSize = 16 + 2;
+
+GUID StoredGuid(const unsigned char* stored) noexcept {
+    GUID guid{};
     guid.Data1 = LoadLittleEndian<std::uint32_t>(stored);
     guid.Data2 = LoadLittleEndian<std::uint16_t>(stored + 4);
     guid.Data3 = LoadLittleEndian<std::uint16_t>(stored + 6);
     std::memcpy(guid.Data4, stored + 8, sizeof guid.Data4);
-    return true;
+    return guid;
 }
 
 bool ReadUInt32(BufferedFile& file, std::uint32_t& value) {
@@ -64,26 +53,47 @@ bool ReadUInt32(BufferedFile& file, std::uint32_t& value) {
     return true;
 }
 
-// Reads one counted string into into, replacing what it held, or past it when into is null. On
-// false into holds an unspecified part of the units.
-bool ReadCountedText(BufferedFile& file, WideString* into) {
-    unsigned char countBytes[2];
-    if (!file.readBytes(countBytes, sizeof countBytes))
-        return false;
-    const std::uint32_t units = LoadLittleEndian<std::uint16_t>(countBytes);
+// The number of units before the first unit 0 among the count units, or count when none is 0.
+// Four units are tested at a time, since a wanted text is usually thousands of units without one.
+std::size_t UnitsBeforeZero(const WideChar* units, std::size_t count) noexcept {
+    constexpr std::uint64_t Ones = 0x0001000100010001u;
+    constexpr std::uint64_t HighBits = 0x8000800080008000u;
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        std::uint64_t four;
+        std::memcpy(&four, units + i, sizeof four);
+        // Non-zero exactly when one of the four 16-bit lanes is 0.
+        if (((four - Ones) & ~four & HighBits) != 0)
+            break;
+    }
+    while (i < count && units[i] != 0)
+        ++i;
+    return i;
+}
+
+// Reads the units of a counted string whose unit count has been read into into, replacing what
+// it held, or past them when into is null. On false into holds an unspecified part of the units.
+bool ReadUnits(BufferedFile& file, std::uint32_t units, WideString* into) {
     if (into == nullptr)
         return file.skipBytes(units * 2);
 
     // The units go straight into the string's storage; only the string's own allocation is made.
-    into->resize(units);
-    if (!file.readBytes(into->data(), units * 2))
+    WideString& text = *into;
+    text.resize(units);
+    if (!file.readBytes(text.data(), units * 2))
         return false;
-    StoredUnitsToHost(into->data(), units);
+    StoredUnitsToHost(text.data(), units);
     // The value ends at the first unit 0; the units after it were read only to skip them.
-    const WideChar* zero = std::char_traits<WideChar>::find(into->data(), units, WideChar(0));
-    if (zero != nullptr)
-        into->resize(static_cast<std::size_t>(zero - into->data()));
+    text.resize(UnitsBeforeZero(text.data(), units));
     return true;
+}
+
+// Reads one counted string into into, or past it when into is null, as ReadUnits does.
+bool ReadCountedText(BufferedFile& file, WideString* into) {
+    unsigned char countBytes[2];
+    if (!file.readBytes(countBytes, sizeof countBytes))
+        return false;
+    return ReadUnits(file, LoadLittleEndian<std::uint16_t>(countBytes), into);
 }
 
 // Hands every entry to a notifier, each text read into one scratch string that the notifier sees
@@ -150,8 +160,12 @@ bool ReadSelectedAppInfo(const WideChar* path, const HeaderProbe& probe,
     // Each entry takes at least 18 bytes, so a count larger than the file can hold ends at the
     // end of the file instead of looping on.
     for (std::uint32_t index = 0; index < entryCount; ++index) {
-        GUID setGuid{};
-        if (!ReadGuid(block, setGuid) || !ReadCountedText(block, selector.selectText(setGuid)))
+        unsigned char head[EntryHeadSize];
+        if (!block.readBytes(head, sizeof head))
+            return false;
+        const GUID setGuid = StoredGuid(head);
+        const std::uint32_t units = LoadLittleEndian<std::uint16_t>(head + 16);
+        if (!ReadUnits(block, units, selector.selectText(setGuid)))
             return false;
         selector.onEntryRead(setGuid);
     }

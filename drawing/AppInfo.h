@@ -9,6 +9,7 @@
 #include "propset/GuidKey.h"
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 
 namespace PtIOLite {
@@ -116,15 +117,31 @@ public:
     FirstSetText(const GUID& setGuid, WideString& into) noexcept;
 
     // The string for the text of the first entry of the set; null for every other entry.
-    WideString* select(const GUID& entryGuid) noexcept;
+    WideString* select(const GUID& entryGuid) noexcept {
+        if (chosen || !SameSet(entryGuid))
+            return nullptr;
+        chosen = true;
+        return into;
+    }
     // Marks the set as found when this completes its first entry.
-    void entryRead(const GUID& entryGuid) noexcept;
+    void entryRead(const GUID& entryGuid) noexcept {
+        if (chosen && !complete && SameSet(entryGuid))
+            complete = true;
+    }
 
     // True once the first entry of the set has been read completely; the string then holds its
     // text. While false, what the string holds is unspecified.
     bool found() const noexcept { return complete; }
 
 private:
+    // SameGuid, field by field: every entry of a block is compared, and equal fields are equal
+    // stored bytes.
+    bool SameSet(const GUID& entryGuid) const noexcept {
+        return entryGuid.Data1 == setGuid.Data1 && entryGuid.Data2 == setGuid.Data2 &&
+               entryGuid.Data3 == setGuid.Data3 &&
+               std::memcmp(entryGuid.Data4, setGuid.Data4, sizeof setGuid.Data4) == 0;
+    }
+
     GUID setGuid;
     WideString* into;
     bool chosen = false;

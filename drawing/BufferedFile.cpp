@@ -23,23 +23,10 @@ bool RingMatches(const unsigned char* window, std::uint32_t oldest, std::uint32_
 
 } // namespace
 
-BufferedFile::BufferedFile() noexcept : file(File::nullFile()), buffer(), fill(0), pos(0) {}
-
-bool BufferedFile::readBytes(void* destination, std::uint32_t count) {
-    return consume(static_cast<unsigned char*>(destination), count);
-}
-
-bool BufferedFile::skipBytes(std::uint32_t count) {
-    return consume(nullptr, count);
-}
+// The buffer is left as it is: no byte of it is read before a refill has written it.
+BufferedFile::BufferedFile() noexcept : file(File::nullFile()), fill(0), pos(0) {}
 
 bool BufferedFile::consume(unsigned char* destination, std::uint32_t count) {
-    if (fill - pos >= count) {
-        if (destination != nullptr && count != 0)
-            std::memcpy(destination, buffer + pos, count);
-        pos += count;
-        return true;
-    }
     // One status check per call: a null file fails here without a platform call.
     if (file.openStatus() != 0)
         return false;
@@ -83,14 +70,18 @@ std::int32_t BufferedFile::scanPast(const unsigned char* pattern, std::int32_t l
         return -1;
     std::int32_t consumed = length;
     std::uint32_t oldest = 0;
+    const unsigned char last = pattern[width - 1];
     for (;;) {
-        if (RingMatches(window, oldest, width, pattern))
+        // The newest byte is tested first: where it differs from the pattern's last byte, the
+        // whole window cannot match.
+        const unsigned char newest = window[oldest == 0 ? width - 1 : oldest - 1];
+        if (newest == last && RingMatches(window, oldest, width, pattern))
             return consumed;
         // The oldest slot takes the next byte and becomes the newest.
-        unsigned char* newest = window + oldest;
+        unsigned char* slot = window + oldest;
         oldest = oldest + 1 == width ? 0 : oldest + 1;
         ++consumed;
-        if (!readBytes(newest, 1))
+        if (!readBytes(slot, 1))
             return -1;
         // The byte that made the limit is read but never compared.
         if (consumed >= ScanLimit)

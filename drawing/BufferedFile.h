@@ -6,6 +6,7 @@
 #include "platform/FileIO.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace PtIOLite {
 
@@ -34,12 +35,27 @@ public:
     // be delivered: the file is not open, it ends first, or a refill fails (the file then becomes
     // a null file). On false the bytes delivered before the end stay in destination and are
     // consumed. Allocates nothing and never throws.
-    bool readBytes(void* destination, std::uint32_t count);
+    bool readBytes(void* destination, std::uint32_t count) {
+        // The common case, a field inside the buffer, is served here without a call.
+        if (fill - pos >= count) {
+            if (count != 0)
+                std::memcpy(destination, buffer + pos, count);
+            pos += count;
+            return true;
+        }
+        return consume(static_cast<unsigned char*>(destination), count);
+    }
 
     // Consumes exactly count bytes without copying them anywhere, refilling as often as needed,
     // so that bytes which are only checked for being there cost no copy. True and false as for
     // readBytes; on false the bytes up to the end are consumed. Allocates nothing, never throws.
-    bool skipBytes(std::uint32_t count);
+    bool skipBytes(std::uint32_t count) {
+        if (fill - pos >= count) {
+            pos += count;
+            return true;
+        }
+        return consume(nullptr, count);
+    }
 
     // Consumes bytes until the last length bytes consumed equal pattern, and returns how many
     // bytes it consumed (length to ScanLimit - 1), leaving the read position just after the
@@ -49,7 +65,8 @@ public:
     std::int32_t scanPast(const unsigned char* pattern, std::int32_t length);
 
 private:
-    // Consumes count bytes, copying them to destination unless it is null.
+    // Consumes count bytes, copying them to destination unless it is null, when the buffer does
+    // not hold them all.
     bool consume(unsigned char* destination, std::uint32_t count);
 
     unsigned char buffer[BufferSize];

@@ -9,11 +9,6 @@
 
 namespace PtIOLite {
 
-// The text that a text getter gives for a variant query's result: the value when the query found
-// a text, and the empty text otherwise (also for a property stored as a number, a boolean or a
-// time).
-WideString TextOfProperty(bool found, const PtQdrPropVariant& value);
-
 // What GetForgemontFileVersion answers for the text of the version property.
 struct FileVersionAnswer {
     bool result = false;
@@ -24,16 +19,17 @@ struct FileVersionAnswer {
     // Written on true only.
     WideString versionText;
 };
-FileVersionAnswer ReadFileVersion(const WideString& stored);
+// stored is zero-terminated, as every text below: the texts of a set hold no unit 0.
+FileVersionAnswer ReadFileVersion(const WideChar* stored);
 
 // The Forgemont marker: any non-empty text marks a Forgemont drawing.
-inline bool IsForgemontMarker(const WideString& marker) {
-    return !marker.empty();
+inline bool IsForgemontMarker(const WideChar* marker) {
+    return marker[0] != 0;
 }
 
 // The Marlin marker: any non-empty text marks a Marlin drawing.
-inline bool IsMarlinMarker(const WideString& marker) {
-    return !marker.empty();
+inline bool IsMarlinMarker(const WideChar* marker) {
+    return marker[0] != 0;
 }
 
 // The Marlin number pair in the text of its property: the numbers before and after the first dot.
@@ -43,7 +39,7 @@ struct MarlinPairAnswer {
     std::int32_t beforeDot = 0;
     std::int32_t afterDot = 0;
 };
-MarlinPairAnswer ReadMarlinPair(const WideString& stored);
+MarlinPairAnswer ReadMarlinPair(const WideChar* stored);
 
 } // namespace PtIOLite
 

@@ -36,7 +36,8 @@ bool GetPropertyText(const WideChar* path, const GUID& setGuid, std::uint32_t pr
     propValue.clear();
     PtQdrPropVariant value;
     const bool found = QueryFileProperty(path, setGuid, propId, value);
-    propValue = TextOfProperty(found, value);
+    if (found && value.kind() == PtQdrPropVariant::KindString)
+        propValue = value.getString();
     return found;
 }
 
@@ -51,22 +52,16 @@ std::uint32_t WidenField(std::int16_t field) {
 
 } // namespace
 
-WideString TextOfProperty(bool found, const PtQdrPropVariant& value) {
-    if (found && value.kind() == PtQdrPropVariant::KindString)
-        return value.getString();
-    return WideString();
-}
-
-FileVersionAnswer ReadFileVersion(const WideString& stored) {
+FileVersionAnswer ReadFileVersion(const WideChar* stored) {
     // Only the text decides: a missing, undecodable or empty property all read as no version.
     FileVersionAnswer answer;
-    if (stored.empty())
+    if (stored[0] == 0)
         return answer;
 
     // Fields that the reading does not reach count as 0, so that major and minor are always
     // defined when they are written.
     std::int16_t fields[4] = {0, 0, 0, 0};
-    const int read = WideText::ScanVersionFields(stored.c_str(), fields);
+    const int read = WideText::ScanVersionFields(stored, fields);
     answer.majorMinorWritten = true;
     answer.major = WidenField(fields[0]);
     answer.minor = WidenField(fields[1]);
@@ -83,14 +78,15 @@ FileVersionAnswer ReadFileVersion(const WideString& stored) {
     return answer;
 }
 
-MarlinPairAnswer ReadMarlinPair(const WideString& stored) {
+MarlinPairAnswer ReadMarlinPair(const WideChar* stored) {
     MarlinPairAnswer answer;
-    const std::size_t dot = stored.find(WideChar('.'));
-    if (dot == WideString::npos)
+    const WideChar* dot = std::char_traits<WideChar>::find(
+        stored, std::char_traits<WideChar>::length(stored), WideChar('.'));
+    if (dot == nullptr)
         return answer;
     answer.written = true;
-    answer.beforeDot = WideText::ToInt(stored.substr(0, dot).c_str());
-    answer.afterDot = WideText::ToInt(stored.c_str() + dot + 1);
+    answer.beforeDot = WideText::ToInt(WideString(stored, dot).c_str());
+    answer.afterDot = WideText::ToInt(dot + 1);
     return answer;
 }
 
@@ -108,7 +104,7 @@ bool GetForgemontFileVersion(const WideChar* path, std::uint32_t& major, std::ui
                              WideString& versionText) {
     WideString stored;
     GetForgemontAppInfoProperty(path, ForgemontFileVersionId, stored);
-    FileVersionAnswer answer = ReadFileVersion(stored);
+    FileVersionAnswer answer = ReadFileVersion(stored.c_str());
     if (answer.majorMinorWritten) {
         major = answer.major;
         minor = answer.minor;
@@ -134,7 +130,7 @@ bool IsForgemontQdrFile(const WideChar* path) {
         return false;
     WideString marker;
     GetForgemontAppInfoProperty(path, ForgemontMarkerId, marker);
-    return IsForgemontMarker(marker);
+    return IsForgemontMarker(marker.c_str());
 }
 
 bool IsMarlinQdrFile(const WideChar* path, WideString& markerText, std::int32_t& beforeDot,
@@ -144,11 +140,11 @@ bool IsMarlinQdrFile(const WideChar* path, WideString& markerText, std::int32_t&
 
     // The marker alone decides the result; the number pair only feeds the two numbers.
     GetMarlinAppInfoProperty(path, MarlinMarkerId, markerText);
-    const bool isMarlin = IsMarlinMarker(markerText);
+    const bool isMarlin = IsMarlinMarker(markerText.c_str());
 
     WideString pair;
     GetMarlinAppInfoProperty(path, MarlinNumberPairId, pair);
-    const MarlinPairAnswer numbers = ReadMarlinPair(pair);
+    const MarlinPairAnswer numbers = ReadMarlinPair(pair.c_str());
     if (numbers.written) {
         beforeDot = numbers.beforeDot;
         afterDot = numbers.afterDot;

@@ -6,9 +6,9 @@
 #include "drawing/HeaderProbe.h"
 #include "lite/DrawingAnswers.h"
 #include "lite/PropertySets.h"
-#include "propset/GuidKey.h"
 #include "propset/PropertyLookup.h"
 
+#include <utility>
 #include <vector>
 
 namespace PtIOLite {
@@ -50,25 +50,15 @@ private:
     FirstSetText marlin;
 };
 
-// The text that the text getter gives for property propId of a set whose first stored text is
-// setText (null: the set is not stored).
-WideString PropertyText(const GUID& setGuid, const WideString* setText, std::uint32_t propId) {
-    if (!setText)
-        return WideString();
-    PropertyId id;
-    id.setNumber(propId);
-    PtQdrPropVariant value;
-    const bool found = FindProperty(setGuid, *setText, id, value);
-    return TextOfProperty(found, value);
-}
-
-// The text of a Forgemont property, from the list of all of them.
-WideString ListedText(const std::vector<QdrFileFacts::Property>& properties,
-                      std::uint32_t propId) {
+// The text that the text getter gives for property propId of a set, from the list of all its
+// properties: empty when it is missing or holds no text.
+const WideChar* ListedText(const std::vector<QdrFileFacts::Property>& properties,
+                           std::uint32_t propId) {
+    static constexpr WideChar NoText[1] = {0};
     for (const QdrFileFacts::Property& property : properties)
         if (property.id == propId)
-            return TextOfProperty(true, property.value);
-    return WideString();
+            return property.value.getString();  // empty for a value of another kind
+    return NoText;
 }
 
 void ConcludeForgemont(QdrFileFacts& facts) {
@@ -84,23 +74,39 @@ void ConcludeForgemont(QdrFileFacts& facts) {
     facts.versionText.swap(version.versionText);
 }
 
-// IsMarlinQdrFile opens nothing and writes nothing without the extension.
+// IsMarlinQdrFile opens nothing and writes nothing without the extension. The Marlin set is
+// listed like the Forgemont one, which reads its set marker once for both properties.
 void ConcludeMarlin(const WideString* marlinText, QdrFileFacts& facts) {
     if (!facts.extension)
         return;
-    facts.marlinMarker = PropertyText(MarlinPropSetGuid, marlinText, MarlinMarkerId);
-    facts.marlin = IsMarlinMarker(facts.marlinMarker);
-    const MarlinPairAnswer pair =
-        ReadMarlinPair(PropertyText(MarlinPropSetGuid, marlinText, MarlinNumberPairId));
+    std::vector<QdrFileFacts::Property> marlin;
+    marlin.reserve(4);  // the set usually holds the two properties and little else
+    if (marlinText != nullptr)
+        ListNumberedProperties(MarlinPropSetGuid, *marlinText, marlin);
+    facts.marlinMarker = ListedText(marlin, MarlinMarkerId);
+    facts.marlin = IsMarlinMarker(facts.marlinMarker.c_str());
+    const MarlinPairAnswer pair = ReadMarlinPair(ListedText(marlin, MarlinNumberPairId));
     facts.marlinPairWritten = pair.written;
     facts.beforeDot = pair.beforeDot;
     facts.afterDot = pair.afterDot;
 }
 
+// Resets every field of facts, keeping the room its lists had, so that a caller that asks about
+// many files with one object does not allocate the lists anew for each.
+void Reset(QdrFileFacts& facts) {
+    std::vector<QdrFileFacts::Property> properties = std::move(facts.forgemontProperties);
+    std::vector<GUID> setGuids = std::move(facts.setGuids);
+    properties.clear();
+    setGuids.clear();
+    facts = QdrFileFacts();
+    facts.forgemontProperties = std::move(properties);
+    facts.setGuids = std::move(setGuids);
+}
+
 } // namespace
 
 bool GetQdrFileFacts(const WideChar* path, QdrFileFacts& facts) {
-    facts = QdrFileFacts();
+    Reset(facts);
     facts.extension = IsPlotraneExtension(path);
 
     const HeaderProbe probe = ProbeQdrHeader(path);

@@ -45,9 +45,12 @@ Ptrd::ErrorStatus StatusOfError(Error error, const ErrorMeaning<Error> (&table)[
 
 // The read contract of File::readFromFile over one system read. A file that is not open
 // delivers nothing and fails. Otherwise readOnce(destination, count) returns the bytes it
-// delivered (0 at the end of the file) or a negative number on failure; it is called until count
-// bytes are delivered or the file ends. Bytes delivered before a failure are reported as success;
-// the failure recurs on the next call.
+// delivered (0 at the end of the file) or a negative number on failure; it is called again only
+// while each call delivers all it was asked for, until count bytes are delivered. A plain file
+// delivers fewer bytes than asked only at its end, so asking again after a short read would cost
+// a call that delivers nothing; should a system deliver fewer before the end, the caller's next
+// read goes on from there. Bytes delivered before a failure are reported as success; the failure
+// recurs on the next call.
 template <typename ReadOnce>
 bool ReadUntilFullOrEnd(bool open, ReadOnce readOnce, void* destination, unsigned int count,
                         unsigned int* bytesRead) {
@@ -59,15 +62,16 @@ bool ReadUntilFullOrEnd(bool open, ReadOnce readOnce, void* destination, unsigne
     auto* out = static_cast<unsigned char*>(destination);
     unsigned int delivered = 0;
     while (delivered < count) {
-        const long long got = readOnce(out + delivered, count - delivered);
+        const unsigned int wanted = count - delivered;
+        const long long got = readOnce(out + delivered, wanted);
         if (got < 0) {
             if (delivered == 0)
                 return false;
             break;
         }
-        if (got == 0)
-            break;
         delivered += static_cast<unsigned int>(got);
+        if (static_cast<unsigned long long>(got) < wanted)
+            break;
     }
     *bytesRead = delivered;
     return true;

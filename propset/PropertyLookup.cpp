@@ -62,15 +62,15 @@ WideString OpeningTagOf(const PropertyId& id) {
     return WideString();
 }
 
-// The beginning of every numeric opening tag: <prop id=" before the digits.
-WideString NumericTagStart() {
-    const WideView prop = ElementName(Element::Prop);
-    WideString start;
-    start.reserve(prop.size() + NumberAttribute.length + 2);
-    start += WideChar('<');
-    start += prop;
-    start += NumberAttribute.view();
-    start += Quote;
+// The beginning of every numeric opening tag, <prop id=" before the digits, assembled from the
+// element's name at compile time.
+constexpr MarkupText<16> NumericTagStart() {
+    MarkupText<16> start("<");
+    for (const WideChar unit : ElementName(Element::Prop))
+        start.units[start.length++] = unit;
+    for (const WideChar unit : NumberAttribute.view())
+        start.units[start.length++] = unit;
+    start.units[start.length++] = Quote;
     return start;
 }
 
@@ -162,33 +162,48 @@ void ListNumberedProperties(const GUID& setGuid, const WideString& setText,
 
     // Every place where a numeric opening tag begins is visited in text order, so the first
     // occurrence of each number's tag, the one FindProperty finds, is the first one met here.
-    const WideString tagStart = NumericTagStart();
+    constexpr MarkupText<16> tagStartText = NumericTagStart();
+    const WideView tagStart = tagStartText.view();
     const WideString closingTag = ClosingTag(ElementName(Element::Prop));
-    std::vector<std::uint32_t> seen;
+    // The numbers met so far are those listed from here on and those whose first element did
+    // not decode.
+    const std::size_t firstListed = properties.size();
+    std::vector<std::uint32_t> undecoded;
+    const auto met = [&](std::uint32_t number) {
+        for (std::size_t i = firstListed; i < properties.size(); ++i)
+            if (properties[i].id == number)
+                return true;
+        return std::find(undecoded.begin(), undecoded.end(), number) != undecoded.end();
+    };
     // The first closing tag at or after the latest content start; content starts only grow, so
     // it is searched again only once the content has passed it.
     std::size_t closing = 0;
     bool closingSearched = false;
+    // A numeric opening tag holds no "<" after its first unit, so the next one may begin anywhere
+    // after the first unit of a tag that does not read, or behind a tag that does.
+    std::size_t next = 0;
     for (std::size_t at = setText.find(tagStart); at != WideString::npos;
-         at = setText.find(tagStart, at + 1)) {
+         at = setText.find(tagStart, next)) {
         std::uint32_t number = 0;
         std::size_t contentStart = 0;
-        if (!ReadNumericTag(setText, at + tagStart.size(), number, contentStart))
+        if (!ReadNumericTag(setText, at + tagStart.size(), number, contentStart)) {
+            next = at + 1;
             continue;
+        }
+        next = contentStart;
         // A later element with a number already met is never found by a lookup.
-        if (std::find(seen.begin(), seen.end(), number) != seen.end())
+        if (met(number))
             continue;
-        seen.push_back(number);
 
         if (!closingSearched || (closing != WideString::npos && closing < contentStart)) {
             closing = setText.find(closingTag, contentStart);
             closingSearched = true;
         }
-        if (closing == WideString::npos)
-            continue;
         PtQdrPropVariant value;
-        if (!DecodeContent(setText, contentStart, closing, value))
+        if (closing == WideString::npos || !DecodeContent(setText, contentStart, closing, value)) {
+            undecoded.push_back(number);
             continue;
+        }
         properties.emplace_back();
         properties.back().id = number;
         properties.back().value = std::move(value);

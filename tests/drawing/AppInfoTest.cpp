@@ -3,6 +3,7 @@
 #include "drawing/AppInfo.h"
 
 #include "fixture/DrawingWriter.h"
+#include "fixture/NotPlainFiles.h"
 #include "fixture/OpenHandles.h"
 #include "fixture/TempFolder.h"
 #include "platform/FileIO.h"
@@ -140,10 +141,16 @@ TEST_F(AppInfoTest, OnlyVersionsFromOrdinalFourHaveABlock) {
     }
 }
 
-TEST_F(AppInfoTest, MissingFileAndFolderAreNotRead) {
+// Nor is a folder, a pipe (one holding a drawing's bytes included) or a device read as a
+// drawing; none of them makes the reader wait.
+TEST_F(AppInfoTest, MissingFileAndWhatIsNoPlainFileAreNotRead) {
     RecordingNotifier notifier;
     EXPECT_FALSE(readPath(Fixture::WidePath(folder.path() / "missing.qdr"), notifier));
-    EXPECT_FALSE(readPath(Fixture::WidePath(folder.path()), notifier));
+    const Fixture::NotPlainFiles specials(folder, ThreeSets().bytes());
+    for (const Fixture::NotPlainFile& special : specials.all()) {
+        SCOPED_TRACE(special.what);
+        EXPECT_FALSE(readPath(Fixture::WidePath(special.path), notifier));
+    }
     EXPECT_TRUE(notifier.counts.empty());
 }
 
@@ -327,6 +334,10 @@ TEST_F(AppInfoTest, CountedStringsEndAtTheirFirstZeroUnit) {
         {"1025 units", CountedString::Repeated(1025, u'y'), std::u16string(1025, u'y')},
         {"65535 units", CountedString::Repeated(65535, u'z'), std::u16string(65535, u'z')},
         {"2000 units cut at 1500", std::u16string(1500, u'w') + std::u16string(500, u'\0'), std::u16string(1500, u'w')},
+        {"a zero after 1029 units, then units again",
+         std::u16string(1029, u'v') + std::u16string(1, u'\0') + u"tail", std::u16string(1029, u'v')},
+        {"units of 0x0100 and 0x8000 are no zeros", std::u16string(u"\x0100\x8000\x0001\xFF00\x0100", 5),
+         std::u16string(u"\x0100\x8000\x0001\xFF00\x0100", 5)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

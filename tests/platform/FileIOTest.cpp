@@ -4,6 +4,7 @@
 
 #include "PtIOLite.h"
 #include "fixture/DrawingWriter.h"
+#include "fixture/NotPlainFiles.h"
 #include "fixture/OpenHandles.h"
 #include "fixture/TempFolder.h"
 
@@ -132,8 +133,6 @@ TEST_F(FileIOTest, FilesThatCannotBeOpenedReportWhy) {
          FileShareAll, FileOpenExisting, FileStatus::NotFound},
         {"an empty path", WideString(), FileCharUtf16, FileOpenRead, FileShareAll, FileOpenExisting,
          FileStatus::NotFound},
-        {"a folder", WidePath(folder.path()), FileCharUtf16, FileOpenRead, FileShareAll, FileOpenExisting,
-         FileStatus::NotAFile},
         {"a lone high surrogate at the end", withLast(missing, WideChar(0xD800)), FileCharUtf16, FileOpenRead,
          FileShareAll, FileOpenExisting, anyFailure},
         {"a lone low surrogate", withLast(missing, WideChar(0xDC00)), FileCharUtf16, FileOpenRead, FileShareAll,
@@ -167,6 +166,34 @@ TEST_F(FileIOTest, FilesThatCannotBeOpenedReportWhy) {
         }
         EXPECT_EQ(CountOpenHandles(), before);
         EXPECT_FALSE(std::filesystem::exists(folder.path() / "missing.bin")) << "a file was created";
+    }
+}
+
+// A folder, a pipe or a device is never waited for, and a folder or pipe never delivers a byte:
+// the Windows build refuses them at the open, the POSIX build at the first read, which is
+// positioned and so fails for them. /dev/null and /dev/zero read as what they hold.
+TEST_F(FileIOTest, NotPlainFilesDeliverNothingAndNeverWait) {
+    const PtIOLite::Fixture::NotPlainFiles specials(folder, content);
+    for (const PtIOLite::Fixture::NotPlainFile& special : specials.all()) {
+        SCOPED_TRACE(special.what);
+        const std::size_t before = CountOpenHandles();
+        {
+            const File file = OpenForReading(WidePath(special.path));
+            unsigned char bytes[16] = {};
+            unsigned int delivered = 7;
+            const bool read = file.readFromFile(bytes, sizeof bytes, &delivered);
+            if (file.openStatus() != 0) {
+                EXPECT_EQ(file.openStatus(), FileStatus::NotAFile);
+            }
+            if (special.readsAsZeros) {
+                EXPECT_TRUE(read);
+                EXPECT_TRUE(std::all_of(bytes, bytes + delivered, [](unsigned char b) { return b == 0; }));
+            } else {
+                EXPECT_FALSE(read);
+                EXPECT_EQ(delivered, 0u);
+            }
+        }
+        EXPECT_EQ(CountOpenHandles(), before);
     }
 }
 
