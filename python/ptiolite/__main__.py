@@ -68,7 +68,11 @@ def main(argv=None):
     if options.scheduler:
         import distributed
 
-        client = distributed.Client(options.scheduler)
+        try:
+            client = distributed.Client(options.scheduler)
+        except OSError as error:
+            message(f"cannot reach the scheduler at {options.scheduler}: {error}")
+            return 1
     tally = Tally()
     output = sys.stdout.buffer
     try:

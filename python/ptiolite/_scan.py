@@ -37,7 +37,9 @@ def scan(paths_or_folders, client=None, recursive=True, jobs=None, partition_siz
         paths_or_folders = [paths_or_folders]
     inputs = _ptiolite._collect_inputs(paths_or_folders, recursive)
     if client is None:
-        return _scan_local(inputs, jobs or os.cpu_count() or 1)
+        if jobs is None:
+            jobs = os.cpu_count() or 1
+        return _scan_local(inputs, jobs)
     return _scan_cluster(inputs, client, partition_size)
 
 

@@ -30,10 +30,10 @@ def qdrinfo_lines(*arguments, cwd=None):
     return run_qdrinfo(*arguments, cwd=cwd).stdout.decode().splitlines()
 
 
-def run_module(*arguments, cwd=None):
+def run_module(*arguments, cwd=None, env=None):
     """python3 -m ptiolite with the arguments, from this interpreter and environment."""
     return subprocess.run([sys.executable, "-m", "ptiolite", *arguments], capture_output=True,
-                          cwd=cwd)
+                          cwd=cwd, env=env)
 
 
 def make_drawings(folder, descriptions, count=None):

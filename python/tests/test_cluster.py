@@ -57,6 +57,19 @@ def test_relative_names_are_read_in_the_folder_of_the_scan(client, vault):
     assert done.stdout == run_qdrinfo("-r", "south", "missing.qdr", cwd=vault).stdout, done.stderr
 
 
+def test_a_scheduler_out_of_reach_is_reported(vault):
+    # Port 1 on this machine answers nobody; one second instead of Dask's 30 to give up.
+    env = dict(os.environ, DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT="1s")
+    done = run_module("--scheduler", "tcp://127.0.0.1:1", str(vault), env=env)
+    assert done.returncode == 1 and done.stdout == b""
+    assert done.stderr.decode().startswith(
+        "ptiolite: cannot reach the scheduler at tcp://127.0.0.1:1: ")
+
+
+def test_an_empty_scan(client, tmp_path):
+    assert list(ptiolite.scan(tmp_path, client=client)) == []
+
+
 def test_a_worker_killed_in_the_middle_loses_nothing(tmp_path, vault, expected):
     with local_cluster(tmp_path) as cluster, distributed.Client(cluster) as client:
         pids = client.run(os.getpid)
