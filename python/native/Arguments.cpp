@@ -25,7 +25,7 @@ std::string FileName(py::handle path) {
         if (!PyErr_ExceptionMatches(PyExc_TypeError))
             throw py::error_already_set();
         PyErr_Clear();
-        throw py::type_error("path must be a str or an os.PathLike, not " + TypeName(path));
+        throw py::type_error("path must be a str, bytes or os.PathLike, not " + TypeName(path));
     }
     if (PyUnicode_Check(native.ptr())) {
         // Lone surrogates other than those of undecodable bytes (U+DC80..U+DCFF) encode to no

@@ -57,11 +57,11 @@ const Keys& DictKeys() {
     // Made on first use under the interpreter lock and kept for the life of the process: released
     // after the interpreter, they would outlive it.
     static const Keys* keys = new Keys{
-        Key("path"),  Key("readable"), Key("error"),         Key("extension"),
-        Key("drawing"), Key("forgemont"), Key("version"),   Key("text"),
-        Key("major"), Key("minor"),    Key("marlin"),        Key("marlin_marker"),
-        Key("marlin_pair"), Key("props"), Key("id"),        Key("kind"),
-        Key("value"), Key("utc")};
+        Key("path"),    Key("readable"),    Key("error"),       Key("extension"),
+        Key("drawing"), Key("forgemont"),   Key("version"),     Key("text"),
+        Key("major"),   Key("minor"),       Key("marlin"),      Key("marlin_marker"),
+        Key("marlin_pair"), Key("props"),   Key("id"),          Key("kind"),
+        Key("value"),   Key("utc")};
     return *keys;
 }
 
@@ -109,8 +109,11 @@ py::object TimeValue(std::int64_t seconds) {
     std::tm utc{};
     if (!UtcFields(seconds, utc))
         return py::none();
-    if (PyDateTimeAPI == nullptr)
+    if (PyDateTimeAPI == nullptr) {
         PyDateTime_IMPORT;
+        if (PyDateTimeAPI == nullptr)
+            throw py::error_already_set();
+    }
     PyObject* time = PyDateTimeAPI->DateTime_FromDateAndTime(
         utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, 0,
         PyDateTime_TimeZone_UTC, PyDateTimeAPI->DateTimeType);

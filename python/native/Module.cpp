@@ -9,7 +9,6 @@
 #include <PtIOLite.h>
 
 #include <pybind11/pybind11.h>
-#include <pybind11/stl.h>
 
 #include <climits>
 #include <string>

@@ -30,8 +30,9 @@ def scan(paths_or_folders, client=None, recursive=True, jobs=None, partition_siz
     it and below, sorted by name; without recursive a folder is answered as unreadable, as
     qdrinfo without -r answers it. The files are listed before this returns; the iterator then
     reads them: on a thread pool of jobs threads (default: the machine's cores) without a client,
-    otherwise as a dask.bag of partition_size files per task on the client's cluster, whose
-    workers must see the same paths.
+    otherwise as a dask.bag of partition_size files per task on the client's cluster (default: a
+    few thousand, fewer in a small scan so that every worker thread has some). The workers must
+    see the same paths; they open relative names in the folder of this process.
     """
     if isinstance(paths_or_folders, (str, bytes, os.PathLike)):
         paths_or_folders = [paths_or_folders]
@@ -39,6 +40,8 @@ def scan(paths_or_folders, client=None, recursive=True, jobs=None, partition_siz
     if client is None:
         if jobs is None:
             jobs = os.cpu_count() or 1
+        if jobs < 1:
+            raise ValueError(f"jobs must be 1 or more, not {jobs}")
         return _scan_local(inputs, jobs)
     return _scan_cluster(inputs, client, partition_size)
 

@@ -116,7 +116,7 @@ PATH_QUERY_IDS = ["has_drawing_extension", "is_forgemont", "forgemont_version", 
                   "facts", "forgemont_property", "forgemont_property_text"]
 
 BAD_PATHS = [
-    (42, TypeError, "path must be a str or an os.PathLike, not int"),
+    (42, TypeError, "path must be a str, bytes or os.PathLike, not int"),
     (None, TypeError, "not NoneType"),
     (FsPath(42), TypeError, "not FsPath"),
     ("a\0b.qdr", ValueError, "NUL character"),

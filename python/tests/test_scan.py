@@ -63,10 +63,12 @@ def test_without_recursive_a_folder_is_not_read(vault):
 
 
 def test_bad_paths_raise_before_anything_is_read():
-    with pytest.raises(TypeError, match="path must be a str or an os.PathLike, not int"):
+    with pytest.raises(TypeError, match="path must be a str, bytes or os.PathLike, not int"):
         ptiolite.scan([str(sample("forgemont")), 42])
     with pytest.raises(ValueError, match="NUL character"):
         ptiolite.scan("a\0b")
+    with pytest.raises(ValueError, match="jobs must be 1 or more, not 0"):
+        ptiolite.scan(str(sample("forgemont")), jobs=0)
 
 
 def scan_threads():
