@@ -54,6 +54,10 @@ def local(options):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def scan():
+        for _ in ptiolite.scan(folder, jobs=options.jobs):
+            pass
+
+    def scan_json():
         for facts in ptiolite.scan(folder, jobs=options.jobs):
             ptiolite.json_line(facts)
 
@@ -61,7 +65,8 @@ def local(options):
     figures = {
         "qdrinfo --json --all -r": median_time(qdrinfo, options.runs),
         "python3 -m ptiolite": median_time(module, options.runs),
-        "scan() + json_line, in process": median_time(scan, options.runs),
+        "scan(), in process": median_time(scan, options.runs),
+        "scan() + json_line, in process": median_time(scan_json, options.runs),
         "listing alone (_collect_inputs)": median_time(
             lambda: _ptiolite._collect_inputs([folder], True), options.runs),
     }
