@@ -1,10 +1,30 @@
 // BenchQueries.cpp - the timed calls, each holding the out-parameters it writes.
 #include "BenchQueries.h"
 
+#include "drawing/AppInfo.h"
+#include "fixture/SetTexts.h"
+
 #include <memory>
 
 namespace PtIOLite {
 namespace Bench {
+namespace {
+
+// Keeps the Forgemont set's text, as the variant query does before its lookup.
+class ForgemontTextSelector final : public AppInfoSelector {
+public:
+    ForgemontTextSelector() : wanted(Fixture::ForgemontSet, text) {}
+
+    void onEntryCount(std::uint32_t) override {}
+    WideString* selectText(const GUID& setGuid) override { return wanted.select(setGuid); }
+    void onEntryRead(const GUID& setGuid) override { wanted.entryRead(setGuid); }
+
+private:
+    WideString text;
+    FirstSetText wanted;
+};
+
+} // namespace
 
 std::vector<BenchQuery> BenchQueries() {
     std::vector<BenchQuery> queries;
@@ -14,6 +34,11 @@ std::vector<BenchQuery> BenchQueries() {
             queries.push_back({query + "/" + drawing.shape, floor, std::move(run)});
         };
         add("Floor", [&drawing] { return ReadLikeOneQuery(drawing.nativePath, drawing.block) != 0; });
+        // The block read of the variant query alone, without the property lookup.
+        add("ReadBlock", [&drawing] {
+            ForgemontTextSelector selector;
+            return ReadSelectedAppInfo(drawing.path.c_str(), selector);
+        });
         auto value = std::make_shared<PtQdrPropVariant>();
         add("Query", [&drawing, value] {
             return GetForgemontAppInfoProperty(drawing.path.c_str(), MarkerProperty, *value);

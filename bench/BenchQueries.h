@@ -18,10 +18,11 @@ struct BenchQuery {
     std::function<bool()> run;  // one call
 };
 
-// For each drawing of BenchDrawings, its floor, the variant query of the Forgemont marker and the
-// facts query; on
-// the drawing of a Forgemont application also IsForgemontQdrFile, GetForgemontFileVersion and
-// IsMarlinQdrFile (which reads the file for two properties, so twice the floor's calls).
+// For each drawing of BenchDrawings: its floor; the block read of the variant query alone
+// ("ReadBlock": the Forgemont set's text kept, no property looked up); the variant query of the
+// Forgemont marker; and the facts query, which lists every set's GUID. On the drawing of a
+// Forgemont application also IsForgemontQdrFile, GetForgemontFileVersion and IsMarlinQdrFile
+// (which reads the file for two properties, so twice the floor's calls).
 std::vector<BenchQuery> BenchQueries();
 
 } // namespace Bench

@@ -1,5 +1,6 @@
 // AppInfo.h - reads a drawing's application-information block: the property sets it stores, each
-// a GUID and a property-set text, handed one by one to a notifier.
+// a GUID and a property-set text, handed one by one to a notifier, or only the texts that a
+// selector chooses.
 #ifndef PTIOLITE_DRAWING_APPINFO_H
 #define PTIOLITE_DRAWING_APPINFO_H
 

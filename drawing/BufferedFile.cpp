@@ -46,16 +46,40 @@ bool BufferedFile::consume(unsigned char* destination, std::uint32_t count) {
         if (remaining == 0)
             return true;
 
-        // A platform that reports more bytes than asked for has failed as surely as one that
-        // reports an error; trusting the count would read past the buffer.
-        if (!file.readFromFile(buffer, BufferSize, &fill) || fill > BufferSize) {
-            fill = 0;
-            file = File::nullFile();
-        }
-        pos = 0;
-        if (fill == 0)
+        if (!refill())
             return false;
     }
+}
+
+bool BufferedFile::refill() {
+    // A platform that reports more bytes than asked for has failed as surely as one that reports
+    // an error; trusting the count would read past the buffer.
+    if (!file.readFromFile(buffer, BufferSize, &fill) || fill > BufferSize) {
+        fill = 0;
+        file = File::nullFile();
+    }
+    pos = 0;
+    return fill != 0;
+}
+
+std::int32_t BufferedFile::scanBuffered(const unsigned char* pattern, std::uint32_t width) {
+    const std::uint32_t buffered = fill - pos;
+    const std::uint32_t reach = buffered < ScanLimit - 1 ? buffered : ScanLimit - 1;
+    const unsigned char* start = buffer + pos;
+    const unsigned char last = pattern[width - 1];
+    // end counts the bytes that the scan has consumed when it compares the window ending there.
+    for (std::uint32_t end = width; end <= reach;) {
+        const void* candidate = std::memchr(start + end - 1, last, reach - end + 1);
+        if (candidate == nullptr)
+            return -1;
+        end = static_cast<std::uint32_t>(static_cast<const unsigned char*>(candidate) - start) + 1;
+        if (std::memcmp(start + end - width, pattern, width) == 0) {
+            pos += end;
+            return static_cast<std::int32_t>(end);
+        }
+        ++end;
+    }
+    return -1;
 }
 
 std::int32_t BufferedFile::scanPast(const unsigned char* pattern, std::int32_t length) {
@@ -64,7 +88,14 @@ std::int32_t BufferedFile::scanPast(const unsigned char* pattern, std::int32_t l
     if (length == 0)
         return 0;
 
+    // The first window needs bytes from the file whenever none are buffered: they are fetched
+    // first, as the window's read would fetch them, so that the scan can look at them whole.
+    if (pos == fill && (file.openStatus() != 0 || !refill()))
+        return -1;
     const auto width = static_cast<std::uint32_t>(length);
+    if (const std::int32_t found = scanBuffered(pattern, width); found > 0)
+        return found;
+
     unsigned char window[ScanWindowSize];
     if (!readBytes(window, width))
         return -1;

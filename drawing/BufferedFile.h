@@ -68,6 +68,14 @@ private:
     // Consumes count bytes, copying them to destination unless it is null, when the buffer does
     // not hold them all.
     bool consume(unsigned char* destination, std::uint32_t count);
+    // Fills the buffer from the file anew. False when nothing came: at the end of the file, or
+    // after a failed read, which makes the file a null file.
+    bool refill();
+
+    // scanPast over the buffered bytes alone, for a width of 1 or more: the bytes consumed when the
+    // first match ends inside them and within the scan's limit, the position then just after it;
+    // -1, with nothing consumed, when none does, and the scan must go on byte by byte.
+    std::int32_t scanBuffered(const unsigned char* pattern, std::uint32_t width);
 
     unsigned char buffer[BufferSize];
     std::uint32_t fill;  // valid bytes in buffer, as the last refill reported them

@@ -21,8 +21,8 @@ namespace {
 // An input of even size goes under the drawing extension, one of odd size under another, so
 // that the answers that depend on the extension are held to the exports both ways.
 const std::filesystem::path& InputPath(std::size_t size) {
-    static const std::filesystem::path base =
-        std::filesystem::temp_directory_path() / ("ptiolite-fuzz-facts-" + std::to_string(::getpid()));
+    static const std::filesystem::path base = std::filesystem::temp_directory_path() /
+                                              ("ptiolite-fuzz-facts-" + std::to_string(::getpid()));
     static const std::filesystem::path drawing = base.string() + ".qdr";
     static const std::filesystem::path other = base.string() + ".dat";
     return size % 2 == 0 ? drawing : other;

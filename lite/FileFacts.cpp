@@ -62,8 +62,8 @@ const WideChar* ListedText(const std::vector<QdrFileFacts::Property>& properties
 }
 
 void ConcludeForgemont(QdrFileFacts& facts) {
-    facts.forgemont =
-        facts.extension && IsForgemontMarker(ListedText(facts.forgemontProperties, ForgemontMarkerId));
+    facts.forgemont = facts.extension &&
+                      IsForgemontMarker(ListedText(facts.forgemontProperties, ForgemontMarkerId));
 
     FileVersionAnswer version =
         ReadFileVersion(ListedText(facts.forgemontProperties, ForgemontFileVersionId));

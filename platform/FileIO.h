@@ -94,11 +94,10 @@ public:
     ~File() = default;
 
     // Reads up to count bytes at the read position into destination and moves the position past
-    // them. True with *bytesRead the number delivered: fewer than count at the end of the file,
-    // 0 there (should the system deliver fewer before the end, the next call goes on from
-    // there); bytes delivered before a system error are reported as a true result and the error
-    // recurs on the next call. False, with *bytesRead 0, for a null file or a read the system
-    // refuses (a folder or pipe on POSIX); false without writing when bytesRead is null.
+    // them, with one system read. True with *bytesRead the number delivered: fewer than count at
+    // the end of the file, 0 there (should the system deliver fewer before the end, the next call
+    // goes on from there). False, with *bytesRead 0, for a null file or a read the system refuses
+    // (a folder or pipe on POSIX); false without writing when bytesRead is null.
     bool readFromFile(void* destination, unsigned int count, unsigned int* bytesRead) const;
 
     // Moves the read position to offset bytes from the anchor. False (position unchanged) for a

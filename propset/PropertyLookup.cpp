@@ -96,10 +96,12 @@ bool ReadNumericTag(const WideString& text, std::size_t digits, std::uint32_t& n
 }
 
 // The value of the property whose content runs from contentStart to contentEnd, where its
-// closing tag begins.
+// closing tag begins. The content is copied into content, a scratch text of the caller's, so
+// that a caller decoding many properties reuses its room.
 bool DecodeContent(const WideString& setText, std::size_t contentStart, std::size_t contentEnd,
-                   PtQdrPropVariant& value) {
-    return DecodeValue(setText.substr(contentStart, contentEnd - contentStart), value);
+                   WideString& content, PtQdrPropVariant& value) {
+    content.assign(setText, contentStart, contentEnd - contentStart);
+    return DecodeValue(content, value);
 }
 
 } // namespace
@@ -152,7 +154,8 @@ bool FindProperty(const GUID& setGuid, const WideString& setText, const Property
     const std::size_t contentEnd = setText.find(ClosingTag(ElementName(Element::Prop)), contentStart);
     if (contentEnd == WideString::npos)
         return false;
-    return DecodeContent(setText, contentStart, contentEnd, value);
+    WideString content;
+    return DecodeContent(setText, contentStart, contentEnd, content, value);
 }
 
 void ListNumberedProperties(const GUID& setGuid, const WideString& setText,
@@ -179,6 +182,7 @@ void ListNumberedProperties(const GUID& setGuid, const WideString& setText,
     // it is searched again only once the content has passed it.
     std::size_t closing = 0;
     bool closingSearched = false;
+    WideString content;
     // A numeric opening tag holds no "<" after its first unit, so the next one may begin anywhere
     // after the first unit of a tag that does not read, or behind a tag that does.
     std::size_t next = 0;
@@ -200,7 +204,8 @@ void ListNumberedProperties(const GUID& setGuid, const WideString& setText,
             closingSearched = true;
         }
         PtQdrPropVariant value;
-        if (closing == WideString::npos || !DecodeContent(setText, contentStart, closing, value)) {
+        if (closing == WideString::npos ||
+            !DecodeContent(setText, contentStart, closing, content, value)) {
             undecoded.push_back(number);
             continue;
         }

@@ -87,7 +87,7 @@ File File::openFile(const void* path, FileCharType charType, FileOpenMode openMo
 
 bool File::readFromFile(void* destination, unsigned int count, unsigned int* bytesRead) const {
     const Handle* open = handle.get();
-    auto readOnce = [open](unsigned char* out, unsigned int wanted) -> long long {
+    auto systemRead = [open](unsigned char* out, unsigned int wanted) -> long long {
         ssize_t got;
         do {
             got = ::pread(open->descriptor, out, wanted, static_cast<off_t>(open->position));
@@ -96,7 +96,7 @@ bool File::readFromFile(void* destination, unsigned int count, unsigned int* byt
             open->position += got;
         return got;
     };
-    return Shared::ReadUntilFullOrEnd(open != nullptr, readOnce, destination, count, bytesRead);
+    return Shared::ReadWithOneCall(open != nullptr, systemRead, destination, count, bytesRead);
 }
 
 bool File::seek(long long offset, FileSeekAnchor anchor) const {

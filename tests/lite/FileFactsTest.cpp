@@ -69,11 +69,12 @@ TEST_F(FileFactsTest, EqualWhatTheExportsAnswerOneByOne) {
 // The answers themselves, for the files whose answers the exports' own tests pin down: so that
 // facts and exports cannot agree on a wrong answer here.
 TEST_F(FileFactsTest, GivesTheAnswersOfADrawing) {
+    const std::u16string forgemont =
+        ForgemontMarker + TextProp(24004, u"12,3,0,7") + Prop(5, u"int", u"-5");
+    const std::u16string marlin = TextProp(266, u"Marlin") + TextProp(259, u"10.0.1");
     const WideString path = WidePath(folder.write(
-        "plan.qdr", DrawingWithSets({{ForgemontSet, ForgemontText(ForgemontMarker + TextProp(24004, u"12,3,0,7") +
-                                                                  Prop(5, u"int", u"-5"))},
-                                     {MarlinSet, MarlinText(TextProp(266, u"Marlin") +
-                                                            TextProp(259, u"10.0.1"))}})));
+        "plan.qdr", DrawingWithSets({{ForgemontSet, ForgemontText(forgemont)},
+                                     {MarlinSet, MarlinText(marlin)}})));
     QdrFileFacts facts;
     ASSERT_TRUE(GetQdrFileFacts(path.c_str(), facts));
     EXPECT_TRUE(facts.opened);

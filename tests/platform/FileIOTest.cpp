@@ -1,6 +1,7 @@
 // Tests of the FileIO platform service: opening, status, reading, seeking, sharing of copies,
 // non-ASCII paths, and every descriptor or handle released.
 #include "platform/FileIO.h"
+#include "platform/FileIOShared.h"
 
 #include "PtIOLite.h"
 #include "fixture/DrawingWriter.h"
@@ -71,6 +72,41 @@ TEST_F(FileIOTest, ReadsDeliverTheFileThenNothingAtItsEnd) {
     EXPECT_EQ(ReadSome(file, 2048), Bytes());
     EXPECT_EQ(ReadSome(file, 0), Bytes());
     EXPECT_FALSE(file.readFromFile(nullptr, 0, nullptr)) << "no place for the count";
+}
+
+// The read that both implementations share, over a scripted system read: one system read per
+// read, so the end of a file costs no read that delivers nothing.
+TEST(ReadWithOneCall, MakesOneSystemReadPerRead) {
+    struct Case {
+        const char* name;
+        bool open;
+        long long delivery;  // what the system read delivers; -1 fails
+        bool result;
+        unsigned int delivered;
+        int systemReads;
+    };
+    const Case cases[] = {
+        {"all that was asked for", true, 100, true, 100, 1},
+        {"fewer: the end of the file", true, 60, true, 60, 1},
+        {"nothing: at the end", true, 0, true, 0, 1},
+        {"a failure", true, -1, false, 0, 1},
+        {"a file that is not open", false, 100, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int reads = 0;
+        auto systemRead = [&](unsigned char* out, unsigned int wanted) -> long long {
+            ++reads;
+            if (c.delivery > 0)
+                std::fill(out, out + std::min<long long>(c.delivery, wanted), 0xAB);
+            return c.delivery;
+        };
+        unsigned char buffer[100];
+        unsigned int delivered = 7;
+        EXPECT_EQ(Shared::ReadWithOneCall(c.open, systemRead, buffer, sizeof buffer, &delivered), c.result);
+        EXPECT_EQ(delivered, c.delivered);
+        EXPECT_EQ(reads, c.systemReads);
+    }
 }
 
 TEST_F(FileIOTest, SeekMovesTheNextRead) {

@@ -256,7 +256,8 @@ TEST_F(Qdrinfo, JsonLinesCarryEveryAnswerUnderStableNames) {
 // --all lists the Forgemont set's properties after those asked for by id, in the set's order, in
 // both layouts; an element that no id can ask for is not among them.
 TEST_F(Qdrinfo, ListsEveryForgemontPropertyWithAll) {
-    const ChildResult text = run({"--all", "--prop", "302", "--prop", "999", "samples/forgemont.qdr"});
+    const ChildResult text =
+        run({"--all", "--prop", "302", "--prop", "999", "samples/forgemont.qdr"});
     EXPECT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(text.out, "samples/forgemont.qdr\n"
                         "  extension   yes\n"
