@@ -2,6 +2,7 @@
 in the same order, also when a worker dies in the middle of the scan."""
 import os
 import signal
+import time
 
 import pytest
 
@@ -75,13 +76,18 @@ def test_a_worker_killed_in_the_middle_loses_nothing(tmp_path, vault, expected):
         pids = client.run(os.getpid)
         scan = ptiolite.scan(vault, client=client, partition_size=100)
         answers = [next(scan)]
-        # The worker that holds or runs most of the scan's remaining partitions.
+        # The worker that holds or runs most of the scan's partitions: besides the first one,
+        # which is taken already, at least one that its death loses.
         holding = {worker: len(keys) for worker, keys in client.has_what().items()}
         for worker, keys in client.processing().items():
             holding[worker] = holding.get(worker, 0) + len(keys)
         victim = max(holding, key=holding.get)
-        assert holding[victim] > 0
+        assert holding[victim] >= 2
         os.kill(pids[victim], signal.SIGKILL)
         answers.extend(scan)
         assert lines(answers) == expected
+        # The kill took: the scheduler has let that worker go (its nanny starts another).
+        deadline = time.monotonic() + 30
+        while victim in client.scheduler_info()["workers"] and time.monotonic() < deadline:
+            time.sleep(0.05)
         assert victim not in client.scheduler_info()["workers"]

@@ -166,14 +166,15 @@ def test_an_index_is_a_property_id():
 # With a switch interval far longer than the test, a thread gives up the interpreter lock only
 # where it releases it on purpose. The main thread releases it in sleep(0) and then looks at what
 # the querying thread is doing: it can find it in the middle of its queries only if a query let
-# go of the lock, since between the queries that thread runs Python code only.
+# go of the lock, since between the queries that thread runs Python code only. (The extension
+# test is given a long name, so that the library works long enough to be caught at it.)
 LOCK_SCRIPT = textwrap.dedent("""
     import os, sys, threading, time
     import ptiolite
     from ptiolite import _ptiolite
     path = sys.argv[1]
     queries = {
-        "has_drawing_extension": ptiolite.has_drawing_extension,
+        "has_drawing_extension": lambda p: ptiolite.has_drawing_extension("x" * 10**6 + p),
         "is_forgemont": ptiolite.is_forgemont,
         "forgemont_version": ptiolite.forgemont_version,
         "marlin": ptiolite.marlin,
@@ -187,10 +188,9 @@ LOCK_SCRIPT = textwrap.dedent("""
         state = {"querying": False, "seen": False}
         def ask():
             state["querying"] = True
-            for _ in range(20000):
+            deadline = time.monotonic() + 10
+            while not state["seen"] and time.monotonic() < deadline:
                 query(path)
-                if state["seen"]:
-                    break
             state["querying"] = False
         worker = threading.Thread(target=ask)
         worker.start()
@@ -204,7 +204,7 @@ LOCK_SCRIPT = textwrap.dedent("""
 
 def test_the_lock_is_released_during_each_query():
     done = subprocess.run([sys.executable, "-c", LOCK_SCRIPT, str(FORGEMONT)],
-                          capture_output=True, text=True, timeout=60)
+                          capture_output=True, text=True, timeout=100)
     assert done.returncode == 0, done.stderr
     assert done.stdout.splitlines() == [
         f"{name} True" for name in ["has_drawing_extension", "is_forgemont",
