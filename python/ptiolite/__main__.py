@@ -58,8 +58,8 @@ def main(argv=None):
                         help="read on the Dask cluster of this scheduler (tcp://HOST:PORT), "
                              "whose workers see the same paths and can import ptiolite")
     parser.add_argument("--json", action="store_true",
-                        help="JSON Lines, as qdrinfo --json; the only layout, accepted so that "
-                             "qdrinfo's command lines work")
+                        help="JSON Lines, as qdrinfo --json writes them: the only layout, the "
+                             "option accepted for likeness with qdrinfo's command line")
     parser.add_argument("-j", "--jobs", type=jobs_count, metavar="N",
                         help="files read at once without --scheduler (default: the cores)")
     options = parser.parse_args(argv)
