@@ -37,8 +37,8 @@ pybind11::str Text(const PtIOLite::WideString& text);
 
 // Reads the facts of every input, in order, and as qdrinfo does, whether a file whose header the
 // library did not read opens and gives a byte: an unreadable file is told from one that is no
-// drawing. Touches no Python object, so that it runs with the interpreter lock released. An allocation failure passes out as
-// std::bad_alloc, every file closed.
+// drawing. Touches no Python object, so that it runs with the interpreter lock released. An
+// allocation failure passes out as std::bad_alloc, every file closed.
 std::vector<FileAnswer> ReadAnswers(const std::vector<FileToRead>& inputs);
 
 // The dict of one answer: the fields, names, order and null rules of qdrinfo's JSON line, with a

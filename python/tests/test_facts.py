@@ -76,7 +76,8 @@ ODD_VALUES = {
         {"id": 8, "double": "1.7976931348623157e308"},
         {"id": 9, "datetime": "1969-12-31T23:59:59"},
         {"id": 10, "datetime": "2038-01-19T03:14:08"},
-        {"id": 11, "string": "line\nbreak \"quoted\"\ttab \u0001 \u007f \u00e9 \u65e5 \U0001F600 \\"},
+        {"id": 11,
+         "string": "line\nbreak \"quoted\"\ttab \u0001 \u007f \u00e9 \u65e5 \U0001F600 \\"},
         {"id": 12, "int": "-2147483648"}, {"id": 13, "uint": "4294967295"},
         {"id": 14, "boolval": "false"},
     ]}]}
