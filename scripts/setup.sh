@@ -11,6 +11,12 @@ packages=(
   python3                              # the ctypes host of the C interface
 )
 
+# The Python module and its tests (Linux only): the binding, the test runner, the cluster scan.
+packages+=(
+  pybind11-dev python3-dev
+  python3-pytest python3-dask python3-distributed
+)
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
