@@ -9,10 +9,13 @@
 #include "platform/WideText.h"
 
 #include <array>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -329,12 +332,71 @@ bool FormatDecimal(WideChar* buffer, std::size_t capacity, std::int32_t value) {
     return CopyBounded(ascii, length, buffer, capacity);
 }
 
+namespace {
+
+// The C library loads the zone that TZ names when TZ changes (and the machine's zone, when TZ is
+// not set, whenever its file changed). An allocation that fails while it does so is not reported:
+// the C library falls back to UTC and, for an unchanged TZ, keeps that zone until TZ changes. So
+// a load that failed shows only as ENOMEM, and the TZ for which it failed is remembered here: a
+// conversion in that zone would be hours off, so it reports the failure again instead, until TZ
+// changes. The record is a fixed buffer, so that keeping it never allocates; a TZ too long for it
+// is matched on its length and first units, which at worst refuses a conversion it could make.
+class FailedZone {
+public:
+    // Loads the zone if the C library sees a change, and throws std::bad_alloc when the zone in
+    // force is one whose load failed. Its lock also keeps two threads from loading at once.
+    void loadOrThrow() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const int savedErrno = errno;
+        errno = 0;
+        ::tzset();
+        const bool failed = errno == ENOMEM;
+        errno = savedErrno;
+        const char* zone = std::getenv("TZ");
+        if (failed) {
+            // With TZ unset the C library reads the machine's zone anew on the next load.
+            remember(zone);
+            throw std::bad_alloc();
+        }
+        if (known_ && matches(zone))
+            throw std::bad_alloc();
+        known_ = false;
+    }
+
+private:
+    static constexpr std::size_t Capacity = 256;
+
+    void remember(const char* zone) noexcept {
+        known_ = zone != nullptr;
+        if (!known_)
+            return;
+        length_ = std::strlen(zone);
+        std::memcpy(text_, zone, kept());
+    }
+    bool matches(const char* zone) const noexcept {
+        return zone != nullptr && std::strlen(zone) == length_ &&
+               std::memcmp(zone, text_, kept()) == 0;
+    }
+    std::size_t kept() const noexcept { return length_ < Capacity ? length_ : Capacity; }
+
+    std::mutex mutex_;
+    bool known_ = false;
+    std::size_t length_ = 0;
+    char text_[Capacity] = {};
+};
+
+// Constant-initialised: nothing of it runs when the library is loaded.
+FailedZone Zone;
+
+} // namespace
+
 std::int64_t LocalTimeToSeconds(std::int32_t year, std::int32_t month, std::int32_t day,
                                 std::int32_t hour, std::int32_t minute, std::int32_t second) {
-    std::tm broken;
-    if (!BrokenDownLocalTime(year, month, day, hour, minute, second, broken))
+    LocalTimeRequest request;
+    if (!PrepareLocalTime(year, month, day, hour, minute, second, request))
         return -1;
-    return WithinLocalTimeRange(std::mktime(&broken));
+    Zone.loadOrThrow();
+    return InstantWithinRange(request, std::mktime(&request.broken));
 }
 
 } // namespace Norvane::Plotrane::PAL::WideText
