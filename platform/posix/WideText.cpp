@@ -334,41 +334,44 @@ bool FormatDecimal(WideChar* buffer, std::size_t capacity, std::int32_t value) {
 
 namespace {
 
-// The C library loads the zone that TZ names when TZ changes (and the machine's zone, when TZ is
-// not set, whenever its file changed). An allocation that fails while it does so is not reported:
-// the C library falls back to UTC and, for an unchanged TZ, keeps that zone until TZ changes. So
-// a load that failed shows only as ENOMEM, and the TZ for which it failed is remembered here: a
-// conversion in that zone would be hours off, so it reports the failure again instead, until TZ
-// changes. The record is a fixed buffer, so that keeping it never allocates; a TZ too long for it
-// is matched on its length and first units, which at worst refuses a conversion it could make.
-class FailedZone {
+// The C library's mktime loads the zone that TZ names when TZ changes (and, while TZ is not set,
+// the machine's zone whenever its file changed). An allocation that fails during that load is not
+// reported: the C library falls back to UTC and, while TZ stays as it is, keeps that zone. Such a
+// load shows only as ENOMEM left by mktime, so the conversion is then discarded, and the TZ for
+// which it happened is remembered: any later conversion in that zone would be hours off too, and
+// reports the failure instead, until TZ changes. While TZ is not set nothing is remembered, since
+// the C library then loads the machine's zone again on the next conversion.
+//
+// The record is a fixed buffer, so that keeping it never allocates; a TZ too long for it is
+// matched on its length and first bytes, which at worst refuses a conversion it could have made.
+// One lock covers the check, the conversion and the record, so that no conversion on another
+// thread can use a zone whose load failed before the failure is recorded.
+class ZoneGuardedConversion {
 public:
-    // Loads the zone if the C library sees a change, and throws std::bad_alloc when the zone in
-    // force is one whose load failed. Its lock also keeps two threads from loading at once.
-    void loadOrThrow() {
+    std::int64_t convert(std::tm& broken) {
         const std::lock_guard<std::mutex> lock(mutex_);
+        const char* zone = std::getenv("TZ");
+        if (failed_ && matches(zone))
+            throw std::bad_alloc();
+        failed_ = false;
         const int savedErrno = errno;
         errno = 0;
-        ::tzset();
-        const bool failed = errno == ENOMEM;
+        const std::time_t seconds = std::mktime(&broken);
+        const bool loadFailed = errno == ENOMEM;
         errno = savedErrno;
-        const char* zone = std::getenv("TZ");
-        if (failed) {
-            // With TZ unset the C library reads the machine's zone anew on the next load.
-            remember(zone);
+        if (loadFailed) {
+            remember(std::getenv("TZ"));
             throw std::bad_alloc();
         }
-        if (known_ && matches(zone))
-            throw std::bad_alloc();
-        known_ = false;
+        return seconds;
     }
 
 private:
     static constexpr std::size_t Capacity = 256;
 
     void remember(const char* zone) noexcept {
-        known_ = zone != nullptr;
-        if (!known_)
+        failed_ = zone != nullptr;
+        if (!failed_)
             return;
         length_ = std::strlen(zone);
         std::memcpy(text_, zone, kept());
@@ -380,13 +383,13 @@ private:
     std::size_t kept() const noexcept { return length_ < Capacity ? length_ : Capacity; }
 
     std::mutex mutex_;
-    bool known_ = false;
+    bool failed_ = false;
     std::size_t length_ = 0;
     char text_[Capacity] = {};
 };
 
 // Constant-initialised: nothing of it runs when the library is loaded.
-FailedZone Zone;
+ZoneGuardedConversion Conversion;
 
 } // namespace
 
@@ -395,8 +398,7 @@ std::int64_t LocalTimeToSeconds(std::int32_t year, std::int32_t month, std::int3
     LocalTimeRequest request;
     if (!PrepareLocalTime(year, month, day, hour, minute, second, request))
         return -1;
-    Zone.loadOrThrow();
-    return InstantWithinRange(request, std::mktime(&request.broken));
+    return InstantWithinRange(request, Conversion.convert(request.broken));
 }
 
 } // namespace Norvane::Plotrane::PAL::WideText
