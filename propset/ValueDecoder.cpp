@@ -50,7 +50,7 @@ std::uint32_t ReadUInt(const WideString& text) {
     return number;
 }
 
-// Stores the value text of a value element of the given name; element is never Element::Prop.
+// Stores the value text of a value element of the given name.
 bool Store(Element element, const WideString& text, PtQdrPropVariant& value) {
     switch (element) {
     case Element::String:
@@ -67,10 +67,13 @@ bool Store(Element element, const WideString& text, PtQdrPropVariant& value) {
         return true;
     case Element::DateTime:
         return DecodeDateTime(text, value);
-    default:   // Element::BoolVal: DecodeValue matches the names of value elements only
+    case Element::BoolVal:
         value.setBool(WideView(text) == TrueText.view());
         return true;
+    case Element::Prop:   // no value element: DecodeValue matches the value elements' names only
+        break;
     }
+    return false;
 }
 
 } // namespace
