@@ -9,13 +9,12 @@
 #include "PtIOLite.h"
 #include "fixture/DrawingWriter.h"
 #include "fixture/SetTexts.h"
+#include "fixture/TempFolder.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,51 +24,38 @@ namespace {
 namespace fs = std::filesystem;
 using namespace PtIOLite;
 
-void Write(const fs::path& file, const Fixture::Drawing& drawing) {
-    const Fixture::Bytes bytes = drawing.bytes();
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        std::abort();
-}
-
 class WorkFolder {
 public:
     WorkFolder() {
-        char name[] = "/tmp/ptiolite-fuzz-paths-XXXXXX";
-        if (::mkdtemp(name) == nullptr)
-            std::abort();
-        root_ = name;
         using namespace Fixture;
         const Drawing forgemont = ForgemontDrawing(
             TextProp(258, u"Forgemont Designer") + TextProp(24004, u"12,3,0,7"));
-        const Drawing marlin = MarlinDrawing(TextProp(266, u"Marlin Works") + TextProp(259, u"4.2"));
-        Write(root_ / "a.qdr", forgemont);
-        Write(root_ / "B.QDR", forgemont);
-        Write(root_ / "m.Qdr", marlin);
-        Write(root_ / "\u00e9\u00e8.qdr", marlin);
-        Write(root_ / "plain", forgemont);
-        Write(root_ / "locked.qdr", forgemont);
-        ::chmod((root_ / "locked.qdr").c_str(), 0);
-        fs::create_directories(root_ / "sub" / "d.qdr");
-        Write(root_ / "sub" / "c.qdr", forgemont);
-        ::mkfifo((root_ / "p.qdr").c_str(), 0600);
-        fs::create_symlink("loop.qdr", root_ / "loop.qdr");
-        fs::create_symlink("a.qdr", root_ / "link.qdr");
-        if (::chdir(root_.c_str()) != 0)
+        const Drawing marlin =
+            MarlinDrawing(TextProp(266, u"Marlin Works") + TextProp(259, u"4.2"));
+        const fs::path& root = folder_.path();
+        for (const char* name : {"a.qdr", "B.QDR", "plain", "locked.qdr"})
+            folder_.write(name, forgemont);
+        folder_.write("m.Qdr", marlin);
+        folder_.write(u"\u00e9\u00e8.qdr", marlin);
+        ::chmod((root / "locked.qdr").c_str(), 0);
+        fs::create_directories(root / "sub" / "d.qdr");
+        folder_.write(fs::path("sub") / "c.qdr", forgemont);
+        ::mkfifo((root / "p.qdr").c_str(), 0600);
+        fs::create_symlink("loop.qdr", root / "loop.qdr");
+        fs::create_symlink("a.qdr", root / "link.qdr");
+        if (::chdir(root.c_str()) != 0)
             std::abort();
     }
+    // Leaves the folder before the TempFolder removes it.
     ~WorkFolder() {
         if (::chdir("/") != 0)
-            return;
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
+            return;   // removed all the same
     }
     WorkFolder(const WorkFolder&) = delete;
     WorkFolder& operator=(const WorkFolder&) = delete;
 
 private:
-    fs::path root_;
+    Fixture::TempFolder folder_;
 };
 
 } // namespace

@@ -1,5 +1,5 @@
 // FuzzSeeds.cpp - writes the seed inputs of the fuzz targets, made with the tests' fixture writer.
-// Usage: FuzzSeeds FOLDER   (writes FOLDER/FuzzDrawingFile, FOLDER/FuzzPropertySet, FOLDER/FuzzPaths)
+// Usage: FuzzSeeds FOLDER   (writes the folders FuzzDrawingFile, FuzzPropertySet, FuzzPaths in it)
 //
 // The seeds hold a value of each kind, the file version and the Marlin marker and number pair,
 // named identifiers, long texts and blocks larger than the sentinel scan's reach, so that the
@@ -21,7 +21,8 @@ using namespace PtIOLite::Fixture;
 
 void WriteBytes(const fs::path& file, const Bytes& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + file.string());
 }
@@ -44,12 +45,13 @@ std::u16string EveryKind() {
 std::vector<std::pair<std::string, Drawing>> Drawings() {
     std::vector<std::pair<std::string, Drawing>> drawings;
     drawings.emplace_back("every-kind", ForgemontDrawing(EveryKind()));
-    drawings.emplace_back("marlin", MarlinDrawing(TextProp(266, u"Marlin Works") + TextProp(259, u"4.2")));
+    drawings.emplace_back("marlin",
+                          MarlinDrawing(TextProp(266, u"Marlin Works") + TextProp(259, u"4.2")));
 
-    Drawing both = DrawingWithSets({{OtherSet, u"<prop_set fmt_id=\"{01234567-89AB-CDEF-0102-030405060708}\">"
-                                                u"</prop_set>"},
-                                    {MarlinSet, MarlinText(TextProp(266, u"M") + TextProp(259, u" 12.-3"))},
-                                    {ForgemontSet, ForgemontText(EveryKind())}});
+    Drawing both = DrawingWithSets(
+        {{OtherSet, SetText(u"{01234567-89AB-CDEF-0102-030405060708}", u"")},
+         {MarlinSet, MarlinText(TextProp(266, u"M") + TextProp(259, u" 12.-3"))},
+         {ForgemontSet, ForgemontText(EveryKind())}});
     both.filler = Filler(2100, 0x53);   // the sentinel lies behind the first buffer refill
     both.firstString = CountedString(u"first");
     drawings.emplace_back("three-sets", both);
@@ -58,9 +60,10 @@ std::vector<std::pair<std::string, Drawing>> Drawings() {
     drawings.emplace_back("long-text", ForgemontDrawing(TextProp(258, std::u16string(3000, u'x')) +
                                                         Prop(304, u"datetime", u"1970-01-01")));
 
-    drawings.emplace_back("named", ForgemontDrawing(u"<prop id_str=\"Title\"><string>t</string></prop>" +
-                                                    Prop(302, u"double", u"-1.5e-3") +
-                                                    Prop(303, u"boolval", u"false")));
+    drawings.emplace_back("named",
+                          ForgemontDrawing(u"<prop id_str=\"Title\"><string>t</string></prop>" +
+                                           Prop(302, u"double", u"-1.5e-3") +
+                                           Prop(303, u"boolval", u"false")));
 
     Drawing fallback = ForgemontDrawing(EveryKind());
     fallback.offsetAt30 = 0;
@@ -90,7 +93,9 @@ std::vector<std::pair<std::string, Drawing>> Drawings() {
         drawings.emplace_back(std::string("cut-in-") + where, cut);
     }
 
-    Drawing zeros = DrawingWithSets({{ForgemontSet, ForgemontText(TextProp(258, u"a")) + std::u16string(1, u'\0') + u"tail"}});
+    // A unit 0 ends the text early; the count claims entries that are not there.
+    Drawing zeros = DrawingWithSets(
+        {{ForgemontSet, ForgemontText(TextProp(258, u"a")) + std::u16string(1, u'\0') + u"tail"}});
     zeros.entryCount = 3;
     drawings.emplace_back("zero-unit", zeros);
     return drawings;
@@ -115,8 +120,9 @@ std::vector<SetSeed> SetSeeds() {
         {"datetime", 304, ForgemontText(Prop(304, u"datetime", u"2023-02-30T23:59:59Z")), u""},
         {"datetime-range", 304, ForgemontText(Prop(304, u"datetime", u"3001-01-01T00:00:00")), u""},
         {"named", 0, ForgemontText(u"<prop id_str=\"Title\"><int>7</int></prop>"), u"Title"},
-        {"lower-guid", 7, u"<prop_set fmt_id=\"{de84900d-6d4b-7345-89e6-fb89c7cf723f}\"><prop id=\"7\">"
-                          u"<int>7</int></prop></prop_set>", u""},
+        {"lower-guid", 7,
+         SetText(u"{de84900d-6d4b-7345-89e6-fb89c7cf723f}", u"<prop id=\"7\"><int>7</int></prop>"),
+         u""},
         {"value-element", 0, u"<datetime>2000-01-01T00:00:00</datetime>", u""},
     };
 }

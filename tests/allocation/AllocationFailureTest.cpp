@@ -88,7 +88,8 @@ const Row Rows[] = {
     {"VariantText", "UTC",
      [](const Drawings& d) {
          return VariantIs(d, 258, [](const PtQdrPropVariant& v) {
-             return v.kind() == PtQdrPropVariant::KindString && TextIs(v.getString(), "Forgemont Designer 12");
+             return v.kind() == PtQdrPropVariant::KindString &&
+                    TextIs(v.getString(), "Forgemont Designer 12");
          });
      }},
     {"VariantLongText", "UTC",
@@ -161,7 +162,9 @@ const Row Rows[] = {
                 minor == 3 && TextIs(text.c_str(), "12.3.0.0007");
      }},
     {"IsForgemont", "UTC",
-     [](const Drawings& d) { return IsForgemontQdrFile(d.forgemont()) && !IsForgemontQdrFile(d.marlin()); }},
+     [](const Drawings& d) {
+         return IsForgemontQdrFile(d.forgemont()) && !IsForgemontQdrFile(d.marlin());
+     }},
     {"IsMarlin", "UTC",
      [](const Drawings& d) {
          WideString marker;
@@ -171,7 +174,9 @@ const Row Rows[] = {
                 TextIs(marker.c_str(), "Marlin Works") && beforeDot == 4 && afterDot == 2;
      }},
     {"IsExtension", "UTC",
-     [](const Drawings& d) { return IsPlotraneExtension(d.forgemont()) && !IsPlotraneExtension(PT_W("x.qd")); }},
+     [](const Drawings& d) {
+         return IsPlotraneExtension(d.forgemont()) && !IsPlotraneExtension(PT_W("x.qd"));
+     }},
     {"ForgemontGuid", "UTC",
      [](const Drawings&) {
          return std::memcmp(&GuidForgemontQDR(), &Fixture::ForgemontSet, sizeof(GUID)) == 0;
@@ -183,7 +188,8 @@ const Row Rows[] = {
          IStorage* storage = nullptr;
          return OpenRootStorage(d.forgemont(), false, storage) == ResultFail;
      }},
-    {"ForceCommit", "UTC", [](const Drawings& d) { return ForceCommit(d.forgemont(), nullptr) == ResultFail; }},
+    {"ForceCommit", "UTC",
+     [](const Drawings& d) { return ForceCommit(d.forgemont(), nullptr) == ResultFail; }},
     {"GetQdrDependents", "UTC",
      [](const Drawings& d) {
          std::vector<WideString> dependents;
@@ -245,11 +251,14 @@ TEST_P(AllocationFailure, EveryAllocationOfOneCall) {
         EXPECT_EQ(Fixture::CountOpenHandles(), handles) << "allocation " << failAt;
         EXPECT_EQ(attempt.outstanding, 0) << "blocks kept after allocation " << failAt << " failed";
         if (!attempt.injected) {
-            EXPECT_TRUE(attempt.right) << "the call that needed fewer than " << failAt << " allocations";
+            EXPECT_TRUE(attempt.right) << "the call that needed fewer than " << failAt
+                                       << " allocations";
             break;
         }
-        EXPECT_TRUE(attempt.badAlloc) << "allocation " << failAt << " failed: "
-                                      << (attempt.other ? "another exception" : attempt.right ? "answered as if nothing failed" : "a wrong answer");
+        const char* ending = attempt.other   ? "another exception"
+                             : attempt.right ? "the right answer, as if nothing failed"
+                                             : "a wrong answer";
+        EXPECT_TRUE(attempt.badAlloc) << "allocation " << failAt << " failed: " << ending;
         EXPECT_TRUE(row.call(*drawings_)) << "the call after allocation " << failAt << " failed";
         if (testing::Test::HasFailure())
             break;
@@ -260,7 +269,9 @@ TEST_P(AllocationFailure, EveryAllocationOfOneCall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, AllocationFailure, testing::ValuesIn(Rows),
-                         [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Row>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace PtIOLite

@@ -53,7 +53,9 @@ void* malloc(std::size_t size) { return Grant() ? __libc_malloc(size) : nullptr;
 void* calloc(std::size_t count, std::size_t size) {
     return Grant() ? __libc_calloc(count, size) : nullptr;
 }
-void* realloc(void* block, std::size_t size) { return Grant() ? __libc_realloc(block, size) : nullptr; }
+void* realloc(void* block, std::size_t size) {
+    return Grant() ? __libc_realloc(block, size) : nullptr;
+}
 void free(void* block) { __libc_free(block); }
 }
 
@@ -87,7 +89,8 @@ int Query(const WideString& path, std::int64_t expected) {
 
 // In a fresh process: the first query in zone with its failAt-th allocation failing, the next
 // one, and one after TZ named UTC and then zone again.
-Outcome RunChild(const WideString& path, const char* zone, std::int64_t expected, std::size_t failAt) {
+Outcome RunChild(const WideString& path, const char* zone, std::int64_t expected,
+                 std::size_t failAt) {
     ::setenv("TZ", zone, 1);
     Requests = 0;
     FailAt = failAt;
@@ -110,7 +113,8 @@ Outcome RunChild(const WideString& path, const char* zone, std::int64_t expected
     return reached ? AllRight : NotReached;
 }
 
-Outcome InChild(const WideString& path, const char* zone, std::int64_t expected, std::size_t failAt) {
+Outcome InChild(const WideString& path, const char* zone, std::int64_t expected,
+                std::size_t failAt) {
     const pid_t child = ::fork();
     if (child == 0)
         ::_exit(RunChild(path, zone, expected, failAt));
@@ -123,7 +127,8 @@ Outcome InChild(const WideString& path, const char* zone, std::int64_t expected,
 TEST(ZoneLoadFailure, TheQueryReportsItInsteadOfAnsweringInAnotherZone) {
     Fixture::TempFolder folder;
     const WideString path = Fixture::WidePath(folder.write(
-        "saved.qdr", Fixture::ForgemontDrawing(Fixture::Prop(304, u"datetime", u"2024-05-17T09:30:00"))));
+        "saved.qdr",
+        Fixture::ForgemontDrawing(Fixture::Prop(304, u"datetime", u"2024-05-17T09:30:00"))));
     struct Zone {
         const char* tz;
         std::int64_t expected;
@@ -136,7 +141,8 @@ TEST(ZoneLoadFailure, TheQueryReportsItInsteadOfAnsweringInAnotherZone) {
 
     for (const Zone& zone : zones) {
         SCOPED_TRACE(zone.tz);
-        ASSERT_EQ(InChild(path, zone.tz, zone.expected, 0), NotReached) << "the query without failures";
+        ASSERT_EQ(InChild(path, zone.tz, zone.expected, 0), NotReached)
+            << "the query without failures";
         std::size_t failAt = 1;
         for (;; ++failAt) {
             const Outcome outcome = InChild(path, zone.tz, zone.expected, failAt);
@@ -144,7 +150,8 @@ TEST(ZoneLoadFailure, TheQueryReportsItInsteadOfAnsweringInAnotherZone) {
                 break;
             ASSERT_EQ(outcome, AllRight) << "allocation " << failAt << " failed";
         }
-        std::printf("[ figures  ] TZ=%s: %zu allocations, each failed in turn\n", zone.tz, failAt - 1);
+        std::printf("[ figures  ] TZ=%s: %zu allocations, each failed in turn\n", zone.tz,
+                    failAt - 1);
     }
 }
 
