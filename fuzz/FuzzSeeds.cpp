@@ -56,6 +56,11 @@ std::vector<std::pair<std::string, Drawing>> Drawings() {
     both.firstString = CountedString(u"first");
     drawings.emplace_back("three-sets", both);
 
+    // The sentinel ends beyond the scan's reach: the block is not found.
+    Drawing far = ForgemontDrawing(EveryKind());
+    far.filler = Filler(4100, 0x53);
+    drawings.emplace_back("sentinel-out-of-reach", far);
+
     // A block beyond 4 KiB, with a text of more than the 1024 units read without allocating.
     drawings.emplace_back("long-text", ForgemontDrawing(TextProp(258, std::u16string(3000, u'x')) +
                                                         Prop(304, u"datetime", u"1970-01-01")));
