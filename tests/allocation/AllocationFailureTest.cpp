@@ -2,8 +2,8 @@
 // every k until the call needs fewer: the failure reaches the caller as std::bad_alloc, no file is
 // left open, nothing allocated is kept, and the next call gives the right answer.
 //
-// One row per export and kind of answer. A row's call makes one call of the export on the
-// fixture drawings and tells whether its answer is the right one.
+// One row per export and kind of answer; a new export is one row more. A row's call makes one call
+// of the export on the fixture drawings and tells whether its answer is the right one.
 #include "CountingAllocator.h"
 #include "PtIOLite.h"
 #include "fixture/OpenHandles.h"
@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <ostream>
 #include <string>
