@@ -15,7 +15,11 @@ if(PTIOLITE_SANITIZE_THREAD)
   target_link_options(ptiolite_build_flags INTERFACE -fsanitize=thread)
 endif()
 
-if(PTIOLITE_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+if(PTIOLITE_FUZZ_COVERAGE)
+  # Line coverage of the library from replaying the fuzz corpora (scripts/fuzz.sh).
+  target_compile_options(ptiolite_build_flags INTERFACE -fprofile-instr-generate -fcoverage-mapping)
+  target_link_options(ptiolite_build_flags INTERFACE -fprofile-instr-generate)
+elseif(PTIOLITE_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # Coverage for libFuzzer in every object of the library; the fuzz programs add the driver.
   target_compile_options(ptiolite_build_flags INTERFACE
     -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)

@@ -82,19 +82,65 @@ constexpr std::int64_t LatestLocalTime = 32535215999;
 // Seconds since 1970-01-01 00:00:00 UTC of the given local time in the process's time zone. The
 // fields are normalised as the runtime does (day 0 is the last day of the previous month, 30
 // February is early March). The zone's own daylight-saving rule decides whether daylight-saving
-// time applies. -1 when the time lies before 1970-01-01 00:00:00 UTC or after LatestLocalTime, and
-// also when the year, once the month is brought into 1..12, lies outside 1970..3000 (which refuses
-// a few hours at either end of the range in zones away from UTC, as the runtime does).
+// time applies. -1 when the instant lies before 1970-01-01 00:00:00 UTC or after LatestLocalTime:
+// the range is the UTC instant's, so a local time of 1969 or 3001 converts in a zone where its
+// instant lies inside it. Throws std::bad_alloc when the runtime could not load the time zone for
+// want of memory, rather than converting in a zone it fell back to.
 std::int64_t LocalTimeToSeconds(std::int32_t year, std::int32_t month, std::int32_t day,
                                 std::int32_t hour, std::int32_t minute, std::int32_t second);
 
 // Both implementations of LocalTimeToSeconds start and end here, so that they refuse the same
-// times. BrokenDownLocalTime fills broken from the fields, with the month brought into January to
-// December (month 13 of 1969 is January 1970) and the zone's own daylight-saving rule to decide;
-// false when the year is then outside 1970..3000.
-inline bool BrokenDownLocalTime(std::int32_t year, std::int32_t month, std::int32_t day,
-                                std::int32_t hour, std::int32_t minute, std::int32_t second,
-                                std::tm& broken) noexcept {
+// times and give the same answer at both ends of the range.
+//
+// The fields are first normalised here, in whole seconds of a day count, into the local time
+// they name; only a normalised time within the runtime's own range is handed to it. No zone's
+// offset from UTC reaches 25 hours, so a local time more than two days outside the range is
+// refused unconverted. The runtime refuses a local year 1969 or 3001 although part of either lies
+// inside the range, so a local time within two days of either end is converted two days further
+// inside and moved back afterwards: the same answer, unless the zone changes its offset within
+// those two days.
+struct LocalTimeRequest {
+    std::tm broken;      // the normalised local time to convert, the zone's rule to decide
+    std::int64_t shift;  // seconds added to the local time before its conversion
+};
+
+namespace Calendar {
+
+constexpr std::int64_t SecondsPerDay = 86400;
+constexpr std::int64_t EdgeMargin = 2 * SecondsPerDay;
+
+// Days from 1970-01-01 to the first of the given month (1..12) of the proleptic Gregorian year.
+constexpr std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month) noexcept {
+    year -= month <= 2 ? 1 : 0;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const std::int64_t yearOfEra = year - era * 400;
+    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// The date of day count days from 1970-01-01: year, month 1..12 and day 1..31.
+inline void CivilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day) noexcept {
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t dayOfEra = days - era * 146097;
+    const std::int64_t yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+    day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+} // namespace Calendar
+
+// False when the local time lies so far outside the range that no zone brings it inside.
+inline bool PrepareLocalTime(std::int32_t year, std::int32_t month, std::int32_t day,
+                             std::int32_t hour, std::int32_t minute, std::int32_t second,
+                             LocalTimeRequest& request) noexcept {
+    using namespace Calendar;
+    // Every field fits 32 bits, so none of these sums can overflow 64 bits.
     const std::int64_t monthsFromJanuary = static_cast<std::int64_t>(month) - 1;
     std::int64_t years = monthsFromJanuary / 12;
     std::int64_t months = monthsFromJanuary % 12;
@@ -102,22 +148,40 @@ inline bool BrokenDownLocalTime(std::int32_t year, std::int32_t month, std::int3
         months += 12;
         --years;
     }
-    const std::int64_t fullYear = year + years;
-    if (fullYear < 1970 || fullYear > 3000)
+    const std::int64_t local = (DaysFromCivil(year + years, months + 1) + day - 1) * SecondsPerDay +
+                               static_cast<std::int64_t>(hour) * 3600 +
+                               static_cast<std::int64_t>(minute) * 60 + second;
+    if (local < -EdgeMargin || local > LatestLocalTime + EdgeMargin)
         return false;
-    broken = std::tm{};
-    broken.tm_year = static_cast<int>(fullYear - 1900);
-    broken.tm_mon = static_cast<int>(months);
-    broken.tm_mday = day;
-    broken.tm_hour = hour;
-    broken.tm_min = minute;
-    broken.tm_sec = second;
-    broken.tm_isdst = -1;   // not known from the fields: the zone's rule decides
+    request.shift = local < EdgeMargin ? EdgeMargin
+                    : local > LatestLocalTime - EdgeMargin ? -EdgeMargin
+                                                           : 0;
+    const std::int64_t converted = local + request.shift;
+    const std::int64_t days = converted >= 0 ? converted / SecondsPerDay
+                                             : (converted - SecondsPerDay + 1) / SecondsPerDay;
+    const std::int64_t secondOfDay = converted - days * SecondsPerDay;
+    std::int64_t civilYear = 0;
+    int civilMonth = 0;
+    int civilDay = 0;
+    CivilFromDays(days, civilYear, civilMonth, civilDay);
+    request.broken = std::tm{};
+    request.broken.tm_year = static_cast<int>(civilYear - 1900);
+    request.broken.tm_mon = civilMonth - 1;
+    request.broken.tm_mday = civilDay;
+    request.broken.tm_hour = static_cast<int>(secondOfDay / 3600);
+    request.broken.tm_min = static_cast<int>(secondOfDay / 60 % 60);
+    request.broken.tm_sec = static_cast<int>(secondOfDay % 60);
+    request.broken.tm_isdst = -1;   // not known from the fields: the zone's rule decides
     return true;
 }
 
-// The runtime's conversion result, or -1 when it lies outside 0..LatestLocalTime.
-inline std::int64_t WithinLocalTimeRange(std::int64_t seconds) noexcept {
+// The instant of the request's local time from the runtime's conversion of it, or -1 when the
+// runtime refused it or the instant lies outside 0..LatestLocalTime.
+inline std::int64_t InstantWithinRange(const LocalTimeRequest& request,
+                                       std::int64_t converted) noexcept {
+    if (converted == -1)
+        return -1;
+    const std::int64_t seconds = converted - request.shift;
     return seconds < 0 || seconds > LatestLocalTime ? -1 : seconds;
 }
 

@@ -30,6 +30,52 @@ bool DecodeDateTime(const WideString& text, PtQdrPropVariant& value) {
     return true;
 }
 
+// The numbers start from 0 and the count of fields read is not looked at: a text that is no
+// number stores 0, and a number followed by other text stores the number.
+double ReadDouble(const WideString& text) {
+    double number = 0.0;
+    WideText::ScanDouble(text.c_str(), number);
+    return number;
+}
+
+std::int32_t ReadInt(const WideString& text) {
+    std::int32_t number = 0;
+    WideText::ScanInt(text.c_str(), number);
+    return number;
+}
+
+std::uint32_t ReadUInt(const WideString& text) {
+    std::uint32_t number = 0;
+    WideText::ScanUInt(text.c_str(), number);
+    return number;
+}
+
+// Stores the value text of a value element of the given name.
+bool Store(Element element, const WideString& text, PtQdrPropVariant& value) {
+    switch (element) {
+    case Element::String:
+        value.setString(text.c_str());
+        return true;
+    case Element::Double:
+        value.setDouble(ReadDouble(text));
+        return true;
+    case Element::Int:
+        value.setInt(ReadInt(text));
+        return true;
+    case Element::UInt:
+        value.setUInt(ReadUInt(text));
+        return true;
+    case Element::DateTime:
+        return DecodeDateTime(text, value);
+    case Element::BoolVal:
+        value.setBool(WideView(text) == TrueText.view());
+        return true;
+    case Element::Prop:   // no value element: DecodeValue matches the value elements' names only
+        break;
+    }
+    return false;
+}
+
 } // namespace
 
 bool DecodeValue(const WideString& content, PtQdrPropVariant& value) {
@@ -53,39 +99,7 @@ bool DecodeValue(const WideString& content, PtQdrPropVariant& value) {
         return false;
     const WideString text = content.substr(textStart, textEnd - textStart);
 
-    // The numbers start from 0 and the count of fields read is not looked at: a text that is no
-    // number stores 0, and a number followed by other text stores the number.
-    switch (static_cast<Element>(index)) {
-    case Element::String:
-        value.setString(text.c_str());
-        return true;
-    case Element::Double: {
-        double number = 0.0;
-        WideText::ScanDouble(text.c_str(), number);
-        value.setDouble(number);
-        return true;
-    }
-    case Element::Int: {
-        std::int32_t number = 0;
-        WideText::ScanInt(text.c_str(), number);
-        value.setInt(number);
-        return true;
-    }
-    case Element::UInt: {
-        std::uint32_t number = 0;
-        WideText::ScanUInt(text.c_str(), number);
-        value.setUInt(number);
-        return true;
-    }
-    case Element::DateTime:
-        return DecodeDateTime(text, value);
-    case Element::BoolVal:
-        value.setBool(WideView(text) == TrueText.view());
-        return true;
-    case Element::Prop:
-        break;
-    }
-    return false;
+    return Store(static_cast<Element>(index), text, value);
 }
 
 } // namespace PtIOLite

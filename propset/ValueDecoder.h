@@ -11,7 +11,9 @@ namespace PtIOLite {
 // and stores the value in value through the setter of that kind. A number that does not read
 // stores 0; a boolean is true only for the text "true". False, with value unchanged, when content
 // does not start with a value element of these names and its closing tag, and for a date-time
-// whose fields are out of range. Throws only what the variant's setString throws.
+// whose fields are out of range. Throws what the variant's setString and the temporary texts
+// throw, and std::bad_alloc for a date-time when the time zone could not be loaded for want of
+// memory.
 bool DecodeValue(const WideString& content, PtQdrPropVariant& value);
 
 } // namespace PtIOLite

@@ -9,10 +9,13 @@
 #include "platform/WideText.h"
 
 #include <array>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -329,12 +332,73 @@ bool FormatDecimal(WideChar* buffer, std::size_t capacity, std::int32_t value) {
     return CopyBounded(ascii, length, buffer, capacity);
 }
 
+namespace {
+
+// The C library's mktime loads the zone that TZ names when TZ changes (and, while TZ is not set,
+// the machine's zone whenever its file changed). An allocation that fails during that load is not
+// reported: the C library falls back to UTC and, while TZ stays as it is, keeps that zone. Such a
+// load shows only as ENOMEM left by mktime, so the conversion is then discarded, and the TZ for
+// which it happened is remembered: any later conversion in that zone would be hours off too, and
+// reports the failure instead, until TZ changes. While TZ is not set nothing is remembered, since
+// the C library then loads the machine's zone again on the next conversion.
+//
+// The record is a fixed buffer, so that keeping it never allocates; a TZ too long for it is
+// matched on its length and first bytes, which at worst refuses a conversion it could have made.
+// One lock covers the check, the conversion and the record, so that no conversion on another
+// thread can use a zone whose load failed before the failure is recorded.
+class ZoneGuardedConversion {
+public:
+    std::int64_t convert(std::tm& broken) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const char* zone = std::getenv("TZ");
+        if (failed_ && matches(zone))
+            throw std::bad_alloc();
+        failed_ = false;
+        const int savedErrno = errno;
+        errno = 0;
+        const std::time_t seconds = std::mktime(&broken);
+        const bool loadFailed = errno == ENOMEM;
+        errno = savedErrno;
+        if (loadFailed) {
+            remember(std::getenv("TZ"));
+            throw std::bad_alloc();
+        }
+        return seconds;
+    }
+
+private:
+    static constexpr std::size_t Capacity = 256;
+
+    void remember(const char* zone) noexcept {
+        failed_ = zone != nullptr;
+        if (!failed_)
+            return;
+        length_ = std::strlen(zone);
+        std::memcpy(text_, zone, kept());
+    }
+    bool matches(const char* zone) const noexcept {
+        return zone != nullptr && std::strlen(zone) == length_ &&
+               std::memcmp(zone, text_, kept()) == 0;
+    }
+    std::size_t kept() const noexcept { return length_ < Capacity ? length_ : Capacity; }
+
+    std::mutex mutex_;
+    bool failed_ = false;
+    std::size_t length_ = 0;
+    char text_[Capacity] = {};
+};
+
+// Constant-initialised: nothing of it runs when the library is loaded.
+ZoneGuardedConversion Conversion;
+
+} // namespace
+
 std::int64_t LocalTimeToSeconds(std::int32_t year, std::int32_t month, std::int32_t day,
                                 std::int32_t hour, std::int32_t minute, std::int32_t second) {
-    std::tm broken;
-    if (!BrokenDownLocalTime(year, month, day, hour, minute, second, broken))
+    LocalTimeRequest request;
+    if (!PrepareLocalTime(year, month, day, hour, minute, second, request))
         return -1;
-    return WithinLocalTimeRange(std::mktime(&broken));
+    return InstantWithinRange(request, Conversion.convert(request.broken));
 }
 
 } // namespace Norvane::Plotrane::PAL::WideText

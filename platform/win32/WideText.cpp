@@ -72,12 +72,12 @@ bool FormatDecimal(WideChar* buffer, std::size_t capacity, std::int32_t value) {
 
 std::int64_t LocalTimeToSeconds(std::int32_t year, std::int32_t month, std::int32_t day,
                                 std::int32_t hour, std::int32_t minute, std::int32_t second) {
-    // The shared checks hold also where a runtime is looser: some accept the years just outside
-    // 1970..3000, some return times past 3000-12-31 23:59:59 UTC.
-    std::tm broken;
-    if (!BrokenDownLocalTime(year, month, day, hour, minute, second, broken))
+    // The runtime takes the zone from TZ or the system's settings and reports no failure to
+    // load it: nothing to detect here.
+    LocalTimeRequest request;
+    if (!PrepareLocalTime(year, month, day, hour, minute, second, request))
         return -1;
-    return WithinLocalTimeRange(_mktime64(&broken));
+    return InstantWithinRange(request, _mktime64(&request.broken));
 }
 
 } // namespace Norvane::Plotrane::PAL::WideText

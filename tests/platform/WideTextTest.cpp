@@ -463,6 +463,17 @@ TEST(WideTextLocalTime, ConvertsNormalisesAndRefusesTimesOutsideTheRange) {
         {"JST-9", {2000, 1, 1, 0, 0, 0}, 946684800 - 9 * 3600},
         {"EST5", {1970, 1, 1, 0, 0, 0}, 5 * 3600},
         {"EST5", {2023, 7, 1, 0, 0, 0}, 1688169600 + 5 * 3600},
+        // The range is the UTC instant's: a local time in 1969 or 3001 converts when its instant
+        // lies inside it, also where the runtime itself refuses such a year.
+        {"EST5", {1969, 12, 31, 19, 0, 0}, 0},
+        {"EST5", {1969, 12, 31, 18, 59, 59}, -1},
+        {"EST5", {1969, 12, 32, 19, 0, 0}, 86400},
+        {"EST5", {3000, 12, 31, 18, 59, 59}, LatestLocalTime},
+        {"EST5", {3000, 12, 31, 19, 0, 0}, -1},
+        {"JST-9", {3001, 1, 1, 8, 59, 59}, LatestLocalTime},
+        {"JST-9", {3001, 1, 1, 9, 0, 0}, -1},
+        {"JST-9", {3000, 13, 1, 0, 0, 0}, LatestLocalTime - 9 * 3600 + 1},
+        {"JST-9", {1970, 1, 1, 9, 0, 0}, 0},
     };
     for (const Case& c : cases) {
         PtIOLite::TestSupport::ScopedTimeZone zone(c.zone);

@@ -181,6 +181,15 @@ TEST(DecodeValue, DateTimeFollowsTheProcessTimeZone) {
     TestSupport::ScopedTimeZone tokyo("JST-9");
     Check({PT_W("<datetime>1970-01-01T09:00:00</datetime>"), true, Time(0)});
     Check({PT_W("<datetime>1970-01-01T08:00:00</datetime>"), true, Time(-1)});
+    // The range is the UTC instant's: a local year 3001 east of UTC may still lie inside it.
+    Check({PT_W("<datetime>3001-01-01T08:59:59</datetime>"), true, Time(32535215999)});
+    Check({PT_W("<datetime>3001-01-01T09:00:00</datetime>"), true, Time(-1)});
+}
+
+TEST(DecodeValue, DateTimeWestOfUtcMayLieInTheLocalYear1969) {
+    TestSupport::ScopedTimeZone newYork("EST5");
+    Check({PT_W("<datetime>1969-12-31T19:00:00</datetime>"), true, Time(0)});
+    Check({PT_W("<datetime>1969-12-31T18:59:59</datetime>"), true, Time(-1)});
 }
 
 TEST(DecodeValue, VeryLongTextsGiveACleanAnswer) {

@@ -1,0 +1,131 @@
+// CountingAllocator.cpp - the replaced operator new and delete and the wrapped C allocation
+// functions behind AllocationWindow.
+#include "CountingAllocator.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+
+// The C runtime's own functions, under the names that the linker's --wrap gives them.
+extern "C" {
+void* __real_malloc(std::size_t size);
+void* __real_calloc(std::size_t count, std::size_t size);
+void* __real_realloc(void* block, std::size_t size);
+void __real_free(void* block);
+}
+
+namespace {
+
+std::atomic<bool> Open{false};
+std::atomic<std::size_t> FailAt{0};
+std::atomic<std::size_t> Requests{0};
+std::atomic<long long> Outstanding{0};
+
+// Counts one request inside an open window; false when it is the one to fail.
+bool Grant() noexcept {
+    if (!Open.load(std::memory_order_relaxed))
+        return true;
+    const std::size_t number = Requests.fetch_add(1, std::memory_order_relaxed) + 1;
+    return number != FailAt.load(std::memory_order_relaxed);
+}
+
+void Granted(const void* block) noexcept {
+    if (block != nullptr && Open.load(std::memory_order_relaxed))
+        Outstanding.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Released(const void* block) noexcept {
+    if (block != nullptr && Open.load(std::memory_order_relaxed))
+        Outstanding.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void* Allocate(std::size_t size) noexcept {
+    if (!Grant()) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    void* block = __real_malloc(size == 0 ? 1 : size);
+    Granted(block);
+    return block;
+}
+
+} // namespace
+
+extern "C" {
+
+void* __wrap_malloc(std::size_t size) { return Allocate(size); }
+
+void* __wrap_calloc(std::size_t count, std::size_t size) {
+    if (!Grant()) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    void* block = __real_calloc(count, size);
+    Granted(block);
+    return block;
+}
+
+void* __wrap_realloc(void* block, std::size_t size) {
+    if (!Grant()) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    void* moved = __real_realloc(block, size);
+    if (block == nullptr)
+        Granted(moved);
+    return moved;
+}
+
+void __wrap_free(void* block) {
+    Released(block);
+    __real_free(block);
+}
+
+} // extern "C"
+
+void* operator new(std::size_t size) {
+    void* block = Allocate(size);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+void* operator new[](std::size_t size) { return operator new(size); }
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+
+void operator delete(void* block) noexcept { __wrap_free(block); }
+void operator delete[](void* block) noexcept { __wrap_free(block); }
+void operator delete(void* block, std::size_t) noexcept { __wrap_free(block); }
+void operator delete[](void* block, std::size_t) noexcept { __wrap_free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { __wrap_free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { __wrap_free(block); }
+
+namespace PtIOLite::TestSupport {
+
+AllocationWindow::AllocationWindow(std::size_t failAt) noexcept {
+    FailAt.store(failAt, std::memory_order_relaxed);
+    Requests.store(0, std::memory_order_relaxed);
+    Outstanding.store(0, std::memory_order_relaxed);
+    Open.store(true, std::memory_order_seq_cst);
+}
+
+AllocationWindow::~AllocationWindow() { Open.store(false, std::memory_order_seq_cst); }
+
+std::size_t AllocationWindow::requests() const noexcept {
+    return Requests.load(std::memory_order_relaxed);
+}
+
+bool AllocationWindow::injected() const noexcept {
+    const std::size_t failAt = FailAt.load(std::memory_order_relaxed);
+    return failAt != 0 && requests() >= failAt;
+}
+
+long long AllocationWindow::outstanding() const noexcept {
+    return Outstanding.load(std::memory_order_relaxed);
+}
+
+} // namespace PtIOLite::TestSupport
