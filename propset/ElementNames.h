@@ -20,12 +20,24 @@ struct MarkupText {
     WideChar units[Capacity] = {};
     std::size_t length = 0;
 
+    constexpr MarkupText() = default;
     // Implicit, so that a table of markup texts reads as a list of literals.
     constexpr MarkupText(const char* ascii) {
         for (; ascii[length] != 0; ++length)
             units[length] = static_cast<WideChar>(ascii[length]);
     }
     constexpr WideView view() const noexcept { return WideView(units, length); }
+
+    // Appends the units of text, which must fit: every caller appends pieces of known length.
+    constexpr MarkupText& operator+=(WideView text) noexcept {
+        for (const WideChar unit : text)
+            units[length++] = unit;
+        return *this;
+    }
+    constexpr MarkupText& operator+=(WideChar unit) noexcept {
+        units[length++] = unit;
+        return *this;
+    }
 };
 
 // The elements that a property-set text names, in the order of the table below: the property
@@ -42,13 +54,10 @@ constexpr WideView ElementName(Element element) noexcept {
     return ElementNames[static_cast<std::size_t>(element)].view();
 }
 
-// The closing tag "</name>" of an element.
-inline WideString ClosingTag(WideView name) {
-    WideString tag;
-    tag.reserve(name.size() + 3);
-    tag += WideChar('<');
-    tag += WideChar('/');
-    tag += name;
+// The closing tag "</name>" of an element, made without the heap; the longest is "</datetime>".
+constexpr MarkupText<11> ClosingTag(Element element) noexcept {
+    MarkupText<11> tag("</");
+    tag += ElementName(element);
     tag += WideChar('>');
     return tag;
 }

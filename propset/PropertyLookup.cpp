@@ -27,40 +27,55 @@ constexpr WideChar Quote = '"';
 // The highest number that the opening tag can carry: it is printed as a signed 32-bit number.
 constexpr std::uint32_t HighestPropertyNumber = 0x7FFFFFFF;
 
-// <prop id="number"> or <prop id_str="name">, with nothing between the pieces. Because the closing
-// quote and ">" belong to the tag, identifier 1 is never found inside the tag of identifier 10.
-WideString OpeningTag(WideView attribute, WideView identifier) {
-    const WideView prop = ElementName(Element::Prop);
-    WideString tag;
-    tag.reserve(prop.size() + attribute.size() + identifier.size() + 4);
-    tag += WideChar('<');
-    tag += prop;
-    tag += attribute;
-    tag += Quote;
-    tag += identifier;
-    tag += Quote;
-    tag += WideChar('>');
-    return tag;
-}
+// The opening tag that a lookup searches for: <prop id="number"> or <prop id_str="name">, with
+// nothing between the pieces. Because the closing quote and ">" belong to the tag, identifier 1 is
+// never found inside the tag of identifier 10. A numeric tag is made without the heap; a name
+// may be of any length, so its tag is a text of its own.
+class OpeningTag {
+public:
+    // The tag of id; empty when id cannot name a property.
+    explicit OpeningTag(const PropertyId& id) {
+        if (id.kind() == PropertyId::Numeric) {
+            if (id.number() > HighestPropertyNumber)
+                return;
+            WideChar digits[11];   // 10 digits and the terminator
+            if (!WideText::FormatDecimal(digits, 11, static_cast<std::int32_t>(id.number())))
+                return;
+            numeric += WideChar('<');
+            numeric += ElementName(Element::Prop);
+            numeric += NumberAttribute.view();
+            numeric += Quote;
+            numeric += WideView(digits);
+            numeric += Quote;
+            numeric += WideChar('>');
+            tag = numeric.view();
+        } else if (id.kind() == PropertyId::Named) {
+            const WideChar* name = id.name();
+            if (name == nullptr || name[0] == 0)
+                return;
+            const WideView prop = ElementName(Element::Prop);
+            const WideView identifier(name);
+            named.reserve(prop.size() + NameAttribute.length + identifier.size() + 4);
+            named += WideChar('<');
+            named += prop;
+            named += NameAttribute.view();
+            named += Quote;
+            named += identifier;
+            named += Quote;
+            named += WideChar('>');
+            tag = named;
+        }
+    }
+    OpeningTag(const OpeningTag&) = delete;
+    OpeningTag& operator=(const OpeningTag&) = delete;
 
-// The opening tag of id, or an empty text when id cannot name a property.
-WideString OpeningTagOf(const PropertyId& id) {
-    if (id.kind() == PropertyId::Numeric) {
-        if (id.number() > HighestPropertyNumber)
-            return WideString();
-        WideChar digits[11];   // 10 digits and the terminator
-        if (!WideText::FormatDecimal(digits, 11, static_cast<std::int32_t>(id.number())))
-            return WideString();
-        return OpeningTag(NumberAttribute.view(), digits);
-    }
-    if (id.kind() == PropertyId::Named) {
-        const WideChar* name = id.name();
-        if (name == nullptr || name[0] == 0)
-            return WideString();
-        return OpeningTag(NameAttribute.view(), name);
-    }
-    return WideString();
-}
+    WideView view() const noexcept { return tag; }
+
+private:
+    MarkupText<1 + 4 + 4 + 1 + 10 + 2> numeric;
+    WideString named;
+    WideView tag;
+};
 
 // The beginning of every numeric opening tag, <prop id=" before the digits, assembled from the
 // element's name at compile time.
@@ -95,13 +110,52 @@ bool ReadNumericTag(const WideString& text, std::size_t digits, std::uint32_t& n
     return true;
 }
 
+// The value of a hexadecimal digit of either letter case, or -1.
+int HexDigit(WideChar unit) noexcept {
+    if (unit >= '0' && unit <= '9')
+        return unit - '0';
+    if (unit >= 'a' && unit <= 'f')
+        return unit - 'a' + 10;
+    if (unit >= 'A' && unit <= 'F')
+        return unit - 'A' + 10;
+    return -1;
+}
+
+// Reads a set identifier that begins in the usual form of a GUID, "{" and the five groups of 8,
+// 4, 4, 4 and 12 hexadecimal digits separated by "-", into the eleven fields of the GUID format;
+// false for any other writing. On such a text the formatted input reads exactly these digits:
+// every field is full, so no field stops early, and with no sign, blank or "0x" among them there
+// is nothing else for it to accept. What follows the last digit is not examined, as there.
+bool ReadUsualGuidFields(WideView text, std::uint32_t (&fields)[11]) noexcept {
+    // Field widths in digits; a dash stands before the fields marked.
+    static constexpr struct {
+        unsigned char digits;
+        bool dashBefore;
+    } Layout[11] = {{8, false}, {4, true}, {4, true}, {2, true}, {2, false}, {2, true},
+                    {2, false}, {2, false}, {2, false}, {2, false}, {2, false}};
+    std::size_t at = 0;
+    if (text.size() < 37 || text[at++] != '{')
+        return false;
+    for (int field = 0; field < 11; ++field) {
+        if (Layout[field].dashBefore && text[at++] != '-')
+            return false;
+        std::uint32_t value = 0;
+        for (int digit = 0; digit < Layout[field].digits; ++digit) {
+            const int nibble = HexDigit(text[at++]);
+            if (nibble < 0)
+                return false;
+            value = value << 4 | static_cast<std::uint32_t>(nibble);
+        }
+        fields[field] = value;
+    }
+    return true;
+}
+
 // The value of the property whose content runs from contentStart to contentEnd, where its
-// closing tag begins. The content is copied into content, a scratch text of the caller's, so
-// that a caller decoding many properties reuses its room.
+// closing tag begins.
 bool DecodeContent(const WideString& setText, std::size_t contentStart, std::size_t contentEnd,
-                   WideString& content, PtQdrPropVariant& value) {
-    content.assign(setText, contentStart, contentEnd - contentStart);
-    return DecodeValue(content, value);
+                   PtQdrPropVariant& value) {
+    return DecodeValue(WideView(setText).substr(contentStart, contentEnd - contentStart), value);
 }
 
 } // namespace
@@ -114,12 +168,16 @@ bool ParseSetGuid(const WideString& setText, GUID& setGuid) {
     const std::size_t end = setText.find(Quote, start);
     if (end == WideString::npos)
         return false;
-    const WideString identifier = setText.substr(start, end - start);
+    const WideView identifier = WideView(setText).substr(start, end - start);
     std::uint32_t f[11];
     // The reading is lenient: either letter case, white space before a field, fewer digits where
-    // a non-digit follows, and the closing brace is not examined.
-    if (WideText::ScanGuidFields(identifier.c_str(), f) != 11)
-        return false;
+    // a non-digit follows, and the closing brace is not examined. A GUID written in its usual
+    // form, as nearly every set writes it, reads the same without the formatted input.
+    if (!ReadUsualGuidFields(identifier, f)) {
+        const WideString terminated(identifier);
+        if (WideText::ScanGuidFields(terminated.c_str(), f) != 11)
+            return false;
+    }
     setGuid.Data1 = f[0];
     setGuid.Data2 = static_cast<std::uint16_t>(f[1]);
     setGuid.Data3 = static_cast<std::uint16_t>(f[2]);
@@ -136,7 +194,8 @@ bool TextNamesSet(const WideString& setText, const GUID& setGuid) {
 bool FindProperty(const GUID& setGuid, const WideString& setText, const PropertyId& id,
                   PtQdrPropVariant& value) {
     // The identifier is checked before anything of the text is read.
-    const WideString openingTag = OpeningTagOf(id);
+    const OpeningTag opening(id);
+    const WideView openingTag = opening.view();
     if (openingTag.empty())
         return false;
 
@@ -151,11 +210,10 @@ bool FindProperty(const GUID& setGuid, const WideString& setText, const Property
         return false;
     const std::size_t contentStart = tag + openingTag.size();
 
-    const std::size_t contentEnd = setText.find(ClosingTag(ElementName(Element::Prop)), contentStart);
+    const std::size_t contentEnd = setText.find(ClosingTag(Element::Prop).view(), contentStart);
     if (contentEnd == WideString::npos)
         return false;
-    WideString content;
-    return DecodeContent(setText, contentStart, contentEnd, content, value);
+    return DecodeContent(setText, contentStart, contentEnd, value);
 }
 
 void ListNumberedProperties(const GUID& setGuid, const WideString& setText,
@@ -167,7 +225,8 @@ void ListNumberedProperties(const GUID& setGuid, const WideString& setText,
     // occurrence of each number's tag, the one FindProperty finds, is the first one met here.
     constexpr MarkupText<16> tagStartText = NumericTagStart();
     const WideView tagStart = tagStartText.view();
-    const WideString closingTag = ClosingTag(ElementName(Element::Prop));
+    constexpr MarkupText<11> closingTagText = ClosingTag(Element::Prop);
+    const WideView closingTag = closingTagText.view();
     // The numbers met so far are those listed from here on and those whose first element did
     // not decode.
     const std::size_t firstListed = properties.size();
@@ -182,7 +241,6 @@ void ListNumberedProperties(const GUID& setGuid, const WideString& setText,
     // it is searched again only once the content has passed it.
     std::size_t closing = 0;
     bool closingSearched = false;
-    WideString content;
     // A numeric opening tag holds no "<" after its first unit, so the next one may begin anywhere
     // after the first unit of a tag that does not read, or behind a tag that does.
     std::size_t next = 0;
@@ -205,7 +263,7 @@ void ListNumberedProperties(const GUID& setGuid, const WideString& setText,
         }
         PtQdrPropVariant value;
         if (closing == WideString::npos ||
-            !DecodeContent(setText, contentStart, closing, content, value)) {
+            !DecodeContent(setText, contentStart, closing, value)) {
             undecoded.push_back(number);
             continue;
         }

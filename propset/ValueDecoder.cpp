@@ -12,14 +12,41 @@ namespace {
 
 constexpr MarkupText<4> TrueText = "true";
 
+// A value element's text, zero-terminated for the formatted reads and the variant's copy. Texts
+// of up to LocalUnits units are held without the heap. A unit 0 inside the text ends what the
+// reads and the copy see, as it would in any zero-terminated copy.
+class TerminatedText {
+public:
+    explicit TerminatedText(WideView text) {
+        if (text.size() < LocalUnits) {
+            text.copy(local, text.size());
+            local[text.size()] = 0;
+            units = local;
+        } else {
+            heap.assign(text);
+            units = heap.c_str();
+        }
+    }
+    TerminatedText(const TerminatedText&) = delete;
+    TerminatedText& operator=(const TerminatedText&) = delete;
+
+    const WideChar* c_str() const noexcept { return units; }
+
+private:
+    static constexpr std::size_t LocalUnits = 256;
+    WideChar local[LocalUnits];
+    WideString heap;
+    const WideChar* units;
+};
+
 // A date-time's fields are read as local time; false, with value unchanged, when one is outside
 // its range. The day is not held to its month's length: the conversion carries it into the next
 // month, and day 0 is the last day of the previous month.
-bool DecodeDateTime(const WideString& text, PtQdrPropVariant& value) {
+bool DecodeDateTime(const WideChar* text, PtQdrPropVariant& value) {
     std::int32_t f[6] = {0, 0, 0, 0, 0, 0};   // year, month, day, hour, minute, second
     // The count of fields read is not looked at: a field that is not reached stays 0, so a date
     // without its time is local midnight.
-    WideText::ScanDateTime(text.c_str(), f);
+    WideText::ScanDateTime(text, f);
     const bool inRange = f[0] >= 1900 && f[1] >= 1 && f[1] <= 12 && f[2] >= 0 && f[2] <= 31 &&
                          f[3] >= 0 && f[3] <= 23 && f[4] >= 0 && f[4] <= 59 && f[5] >= 0 &&
                          f[5] <= 59;
@@ -32,45 +59,49 @@ bool DecodeDateTime(const WideString& text, PtQdrPropVariant& value) {
 
 // The numbers start from 0 and the count of fields read is not looked at: a text that is no
 // number stores 0, and a number followed by other text stores the number.
-double ReadDouble(const WideString& text) {
+double ReadDouble(const WideChar* text) {
     double number = 0.0;
-    WideText::ScanDouble(text.c_str(), number);
+    WideText::ScanDouble(text, number);
     return number;
 }
 
-std::int32_t ReadInt(const WideString& text) {
+std::int32_t ReadInt(const WideChar* text) {
     std::int32_t number = 0;
-    WideText::ScanInt(text.c_str(), number);
+    WideText::ScanInt(text, number);
     return number;
 }
 
-std::uint32_t ReadUInt(const WideString& text) {
+std::uint32_t ReadUInt(const WideChar* text) {
     std::uint32_t number = 0;
-    WideText::ScanUInt(text.c_str(), number);
+    WideText::ScanUInt(text, number);
     return number;
 }
 
 // Stores the value text of a value element of the given name.
-bool Store(Element element, const WideString& text, PtQdrPropVariant& value) {
+bool Store(Element element, WideView text, PtQdrPropVariant& value) {
+    // A boolean compares the whole text, so it needs no terminated copy.
+    if (element == Element::BoolVal) {
+        value.setBool(text == TrueText.view());
+        return true;
+    }
+    const TerminatedText terminated(text);
     switch (element) {
     case Element::String:
-        value.setString(text.c_str());
+        value.setString(terminated.c_str());
         return true;
     case Element::Double:
-        value.setDouble(ReadDouble(text));
+        value.setDouble(ReadDouble(terminated.c_str()));
         return true;
     case Element::Int:
-        value.setInt(ReadInt(text));
+        value.setInt(ReadInt(terminated.c_str()));
         return true;
     case Element::UInt:
-        value.setUInt(ReadUInt(text));
+        value.setUInt(ReadUInt(terminated.c_str()));
         return true;
     case Element::DateTime:
-        return DecodeDateTime(text, value);
-    case Element::BoolVal:
-        value.setBool(WideView(text) == TrueText.view());
-        return true;
-    case Element::Prop:   // no value element: DecodeValue matches the value elements' names only
+        return DecodeDateTime(terminated.c_str(), value);
+    case Element::BoolVal:  // stored above
+    case Element::Prop:     // no value element: DecodeValue matches the value elements' names only
         break;
     }
     return false;
@@ -78,28 +109,26 @@ bool Store(Element element, const WideString& text, PtQdrPropVariant& value) {
 
 } // namespace
 
-bool DecodeValue(const WideString& content, PtQdrPropVariant& value) {
+bool DecodeValue(WideView content, PtQdrPropVariant& value) {
     if (content.empty() || content[0] != '<')
         return false;
     const std::size_t nameEnd = content.find(WideChar('>'));
-    if (nameEnd == WideString::npos)
+    if (nameEnd == WideView::npos)
         return false;
-    const WideView name = WideView(content).substr(1, nameEnd - 1);
+    const WideView name = content.substr(1, nameEnd - 1);
 
     std::size_t index = static_cast<std::size_t>(Element::String);
     while (index < ElementCount && ElementNames[index].view() != name)
         ++index;
     if (index == ElementCount)
         return false;
+    const Element element = static_cast<Element>(index);
 
-    const WideString closingTag = ClosingTag(name);
     const std::size_t textStart = nameEnd + 1;
-    const std::size_t textEnd = content.find(closingTag, textStart);
-    if (textEnd == WideString::npos)
+    const std::size_t textEnd = content.find(ClosingTag(element).view(), textStart);
+    if (textEnd == WideView::npos)
         return false;
-    const WideString text = content.substr(textStart, textEnd - textStart);
-
-    return Store(static_cast<Element>(index), text, value);
+    return Store(element, content.substr(textStart, textEnd - textStart), value);
 }
 
 } // namespace PtIOLite

@@ -3,6 +3,7 @@
 #define PTIOLITE_PROPSET_VALUEDECODER_H
 
 #include "PtIOLite.h"
+#include "propset/ElementNames.h"
 
 namespace PtIOLite {
 
@@ -14,7 +15,7 @@ namespace PtIOLite {
 // whose fields are out of range. Throws what the variant's setString and the temporary texts
 // throw, and std::bad_alloc for a date-time when the time zone could not be loaded for want of
 // memory.
-bool DecodeValue(const WideString& content, PtQdrPropVariant& value);
+bool DecodeValue(WideView content, PtQdrPropVariant& value);
 
 } // namespace PtIOLite
 
