@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the whole Windows test suite RUNS times, each time from a new Wine prefix and with the
 # tests discovered anew, as on a fresh machine; every other run with a clean native build running
-# beside it. Prints, per run, how long wine_start and the suite took and whether it passed, and
-# exits non-zero if any run failed. A run also fails if a Windows process outlives the suite with
-# a pipe of its own, the way a process that holds CTest's output would.
+# beside it. Prints, per run, how long the native build, wine_start and the suite took and
+# whether the run passed; exits non-zero if any run failed. A run also fails if a Windows process
+# outlives the suite with a pipe of its own, the way a process that holds CTest's output would.
 # Usage: scripts/stress-windows.sh [RUNS [JOBS]]   (default: 10 runs; 3 jobs for CTest and build)
 set -euo pipefail
 PTIOLITE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -52,13 +52,13 @@ stray_processes() {
 failures=0
 rows=()
 for run in $(seq 1 "$runs"); do
-  beside=no
+  beside=-
   log=$work/run-$run.log
   export WINEPREFIX=$PTIOLITE_ROOT/$work/prefix-$run
   # The lists of tests that CTest discovered last time: without them it asks every program anew.
   find build/windows/tests -name '*_tests.cmake' -delete
   if [ $((run % 2)) -eq 0 ]; then
-    beside=yes
+    build_started=$(now)
     setsid cmake --build --preset linux --clean-first -j "$jobs" >"$work/native-$run.log" 2>&1 &
     native_build=$!
   fi
@@ -85,17 +85,19 @@ for run in $(seq 1 "$runs"); do
   rm -rf "$WINEPREFIX"
   if [ -n "$native_build" ]; then
     wait "$native_build" || { result=fail; echo "the native build beside failed" >>"$log"; }
+    beside=$(seconds_since "$build_started")
     native_build=
   fi
 
   [ "$result" = pass ] || failures=$((failures + 1))
-  rows+=("$(printf '%3s  %-14s  %10s  %13s  %s' "$run" "$beside" "$start_seconds" "$suite_seconds" \
+  rows+=("$(printf '%3s  %12s  %10s  %6s  %s' "$run" "$beside" "$start_seconds" "$suite_seconds" \
     "$result")")
   echo "${rows[-1]}$([ "$result" = pass ] || echo "  (see $log)")"
 done
 
 echo
-printf '%3s  %-14s  %10s  %13s  %s\n' run "native build" "wine_start" "suite seconds" result
+echo "seconds that the native build beside, wine_start and the suite took:"
+printf '%3s  %12s  %10s  %6s  %s\n' run "native build" wine_start suite result
 printf '%s\n' "${rows[@]}"
 echo "$failures of $runs runs failed"
 [ "$failures" -eq 0 ]
