@@ -3,7 +3,7 @@
 # tests discovered anew, as on a fresh machine; every other run with a clean native build running
 # beside it. Prints, per run, how long the native build, wine_start and the suite took and
 # whether the run passed; exits non-zero if any run failed. A run also fails if a Windows process
-# outlives the suite with a pipe of its own, the way a process that holds CTest's output would.
+# outlives the suite with a pipe for its standard error, the way one holding CTest's output would.
 # Usage: scripts/stress-windows.sh [RUNS [JOBS]]   (default: 10 runs; 3 jobs for CTest and build)
 set -euo pipefail
 PTIOLITE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -34,8 +34,8 @@ trap cleanup EXIT
 now() { date +%s.%N; }
 seconds_since() { awk -v from="$1" -v to="$(now)" 'BEGIN { printf "%.1f", to - from }'; }
 
-# The Windows processes of the current prefix whose standard error is anything but /dev/null:
-# none of those that wine_start started is, so these were started by a test and outlived it.
+# The Windows processes of the current prefix whose standard error is a pipe: wine_start gives
+# the ones it starts none, so these were started by a test and outlived it.
 stray_processes() {
   local proc pid stderr
   for proc in /proc/[0-9]*; do
@@ -44,7 +44,7 @@ stray_processes() {
     { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" ||
       continue
     stderr=$(readlink "/proc/$pid/fd/2" 2>/dev/null) || continue
-    [ "$stderr" = /dev/null ] && continue
+    [[ $stderr == pipe:* ]] || continue
     echo "$pid $({ tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null) (standard error: $stderr)"
   done
 }

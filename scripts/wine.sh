@@ -19,38 +19,51 @@ wine_bin=/usr/lib/wine
 # The longest a step of the preparation may take before wine_start reports it failed.
 wine_step_limit=300
 
+# Runs one step of the preparation, with the time limit, its input from /dev/null and its
+# standard error kept: the last line of it is the reason given when the step fails.
+wine_reason=
+wine_step() {
+  local said status=0
+  said=$(mktemp)
+  timeout "$wine_step_limit" "$@" </dev/null 2>"$said" || status=$?
+  wine_reason=$(grep -v '^$' "$said" | tail -n 1)
+  [ "$status" -ne 124 ] || wine_reason="no end after $wine_step_limit s"
+  rm -f "$said"
+  return "$status"
+}
+
 # Runs a program that ships with Wine and checks that it ran to its end and said what it was
 # asked to say. The first program on a server waits for the boot of the prefix.
 wine_run_trivial() {
   local said status=0
   said=$(mktemp)
-  timeout "$wine_step_limit" "$wine_bin/wine64" cmd /c echo ready </dev/null >"$said" 2>/dev/null ||
-    status=$?
-  [ "$status" -eq 0 ] && [ "$(tr -d '\r\n' <"$said")" = ready ] || status=1
+  wine_step "$wine_bin/wine64" cmd /c echo ready >"$said" || status=$?
+  if [ "$status" -eq 0 ] && [ "$(tr -d '\r\n' <"$said")" != ready ]; then
+    wine_reason="cmd /c echo ready said '$(tr -d '\r\n' <"$said")'"
+    status=1
+  fi
   rm -f "$said"
   return "$status"
 }
 
 # Reports in one line why the prefix is not ready.
 wine_fail() {
-  echo "wine_start: $1 (prefix $WINEPREFIX)" >&2
-}
-
-# Waits until the prefix's server has ended, and with it every Windows process it served.
-wine_wait_server() {
-  timeout "$wine_step_limit" "$wine_bin/wineserver" -w >/dev/null 2>&1
+  echo "wine_start: $1${wine_reason:+: $wine_reason} (prefix $WINEPREFIX)" >&2
 }
 
 wine_start() {
-  mkdir -p "$WINEPREFIX"
+  wine_reason=
+  mkdir -p "$WINEPREFIX" || { wine_fail "the prefix folder cannot be made"; return 1; }
   # A server left behind by an interrupted run may hold that run's pipes: end it first.
   "$wine_bin/wineserver" -k >/dev/null 2>&1 || true
-  wine_wait_server || { wine_fail "a Wine server of an earlier run did not end"; return 1; }
+  wine_step "$wine_bin/wineserver" -w >/dev/null ||
+    { wine_fail "a Wine server of an earlier run did not end"; return 1; }
 
   # Set the prefix up (or bring it up to date) on a server of its own, then wait for that
   # server to end: all that the setup started has ended too, and the registry is on disk.
   wine_run_trivial || { wine_fail "Wine could not set the prefix up"; return 1; }
-  wine_wait_server || { wine_fail "Wine did not finish setting the prefix up"; return 1; }
+  wine_step "$wine_bin/wineserver" -w >/dev/null ||
+    { wine_fail "Wine did not finish setting the prefix up"; return 1; }
   local file
   for file in .update-timestamp system.reg user.reg drive_c/windows/system32/kernel32.dll; do
     [ -s "$WINEPREFIX/$file" ] || { wine_fail "the set-up prefix lacks $file"; return 1; }
@@ -58,7 +71,7 @@ wine_start() {
 
   # The persistent server: it is listening when the command returns. The trivial program, run
   # first on it, boots the prefix with its output going nowhere.
-  setsid "$wine_bin/wineserver" -p </dev/null >/dev/null 2>&1 ||
+  wine_step setsid "$wine_bin/wineserver" -p >/dev/null ||
     { wine_fail "the persistent Wine server did not start"; return 1; }
   trap wine_stop EXIT
   wine_run_trivial ||
