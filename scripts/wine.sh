@@ -20,15 +20,17 @@ wine_bin=/usr/lib/wine
 wine_step_limit=300
 
 # Runs one step of the preparation, with the time limit, its input from /dev/null and its
-# standard error kept: the last line of it is the reason given when the step fails.
+# standard error kept in a file: the last line of it is the reason given when the step fails.
+# What the step starts and leaves running keeps that file (removed, so that nothing reads it),
+# never a pipe of the caller's.
 wine_reason=
 wine_step() {
-  local said status=0
-  said=$(mktemp)
-  timeout "$wine_step_limit" "$@" </dev/null 2>"$said" || status=$?
-  wine_reason=$(grep -v '^$' "$said" | tail -n 1)
+  local errors status=0
+  errors=$(mktemp)
+  timeout "$wine_step_limit" "$@" </dev/null 2>"$errors" || status=$?
+  wine_reason=$(grep -v '^$' "$errors" | tail -n 1)
   [ "$status" -ne 124 ] || wine_reason="no end after $wine_step_limit s"
-  rm -f "$said"
+  rm -f "$errors"
   return "$status"
 }
 
@@ -65,12 +67,13 @@ wine_start() {
   wine_step "$wine_bin/wineserver" -w >/dev/null ||
     { wine_fail "Wine did not finish setting the prefix up"; return 1; }
   local file
+  wine_reason=
   for file in .update-timestamp system.reg user.reg drive_c/windows/system32/kernel32.dll; do
     [ -s "$WINEPREFIX/$file" ] || { wine_fail "the set-up prefix lacks $file"; return 1; }
   done
 
   # The persistent server: it is listening when the command returns. The trivial program, run
-  # first on it, boots the prefix with its output going nowhere.
+  # first on it, boots the prefix, and the services it starts keep wine_step's file.
   wine_step setsid "$wine_bin/wineserver" -p >/dev/null ||
     { wine_fail "the persistent Wine server did not start"; return 1; }
   trap wine_stop EXIT
