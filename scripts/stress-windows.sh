@@ -67,7 +67,7 @@ for run in $(seq 1 "$runs"); do
   started=$(now)
   if wine_start >"$log" 2>&1; then
     start_seconds=$(seconds_since "$started")
-    trap cleanup EXIT
+    trap cleanup EXIT # in place of wine_start's own, which would leave the build beside running
     started=$(now)
     ctest --preset windows -j "$jobs" >>"$log" 2>&1 || result=fail
     suite_seconds=$(seconds_since "$started")
