@@ -1,12 +1,12 @@
 // AppInfo.cpp - the layout of the application-information block and its reader.
 #include "drawing/AppInfo.h"
 
-#include "drawing/HeaderProbe.h"
 #include "drawing/LittleEndian.h"
 #include "drawing/OpenDrawing.h"
 #include "platform/FileIO.h"
 
-#include <memory>
+#include <cstring>
+#include <string>
 
 namespace PtIOLite {
 
@@ -26,24 +26,23 @@ void AppInfoNotifier::onEntry(const GUID& setGuid, const WideString& setText) {
     table->try_emplace(setGuid, setText);
 }
 
+FirstSetText::FirstSetText(const GUID& setGuid, WideString& into) noexcept
+    : setGuid(setGuid), into(&into) {}
+
 namespace {
 
-// Strings up to this many units are read without allocating.
-constexpr std::uint32_t FixedStringUnits = 1024;
+// Each entry starts with its set's GUID as stored (Data1, Data2, Data3 little-endian, then the
+// eight bytes of Data4 in order) and the unit count of its text: read as one field, since the
+// entry fails alike wherever in them the file ends.
+constexpr std::uint32_t EntryHeadSize = 16 + 2;
 
-// One entry's GUID, read field by field as stored: Data1, Data2, Data3 little-endian, then the
-// eight bytes of Data4 in order.
-bool ReadGuid(BufferedFile& file, GUID& guid) {
-    unsigned char data1[4];
-    unsigned char data2[2];
-    unsigned char data3[2];
-    if (!file.readBytes(data1, sizeof data1) || !file.readBytes(data2, sizeof data2) ||
-        !file.readBytes(data3, sizeof data3) || !file.readBytes(guid.Data4, sizeof guid.Data4))
-        return false;
-    guid.Data1 = LoadLittleEndian<std::uint32_t>(data1);
-    guid.Data2 = LoadLittleEndian<std::uint16_t>(data2);
-    guid.Data3 = LoadLittleEndian<std::uint16_t>(data3);
-    return true;
+GUID StoredGuid(const unsigned char* stored) noexcept {
+    GUID guid{};
+    guid.Data1 = LoadLittleEndian<std::uint32_t>(stored);
+    guid.Data2 = LoadLittleEndian<std::uint16_t>(stored + 4);
+    guid.Data3 = LoadLittleEndian<std::uint16_t>(stored + 6);
+    std::memcpy(guid.Data4, stored + 8, sizeof guid.Data4);
+    return guid;
 }
 
 bool ReadUInt32(BufferedFile& file, std::uint32_t& value) {
@@ -54,37 +53,85 @@ bool ReadUInt32(BufferedFile& file, std::uint32_t& value) {
     return true;
 }
 
-} // namespace
+// The number of units before the first unit 0 among the count units, or count when none is 0.
+// Four units are tested at a time, since a wanted text is usually thousands of units without one.
+std::size_t UnitsBeforeZero(const WideChar* units, std::size_t count) noexcept {
+    constexpr std::uint64_t Ones = 0x0001000100010001u;
+    constexpr std::uint64_t HighBits = 0x8000800080008000u;
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        std::uint64_t four;
+        std::memcpy(&four, units + i, sizeof four);
+        // Non-zero exactly when one of the four 16-bit lanes is 0.
+        if (((four - Ones) & ~four & HighBits) != 0)
+            break;
+    }
+    while (i < count && units[i] != 0)
+        ++i;
+    return i;
+}
 
-bool ReadCountedString(BufferedFile& file, WideString& out) {
+// Reads the units of a counted string whose unit count has been read into into, replacing what
+// it held, or past them when into is null. On false into holds an unspecified part of the units.
+bool ReadUnits(BufferedFile& file, std::uint32_t units, WideString* into) {
+    if (into == nullptr)
+        return file.skipBytes(units * 2);
+
+    // The units go straight into the string's storage; only the string's own allocation is made.
+    WideString& text = *into;
+    text.resize(units);
+    if (!file.readBytes(text.data(), units * 2))
+        return false;
+    StoredUnitsToHost(text.data(), units);
+    // The value ends at the first unit 0; the units after it were read only to skip them.
+    text.resize(UnitsBeforeZero(text.data(), units));
+    return true;
+}
+
+// Reads one counted string into into, or past it when into is null, as ReadUnits does.
+bool ReadCountedText(BufferedFile& file, WideString* into) {
     unsigned char countBytes[2];
     if (!file.readBytes(countBytes, sizeof countBytes))
         return false;
-    const std::uint32_t units = LoadLittleEndian<std::uint16_t>(countBytes);
+    return ReadUnits(file, LoadLittleEndian<std::uint16_t>(countBytes), into);
+}
 
-    unsigned char fixed[FixedStringUnits * 2];
-    std::unique_ptr<unsigned char[]> allocated;
-    unsigned char* stored = fixed;
-    if (units > FixedStringUnits) {
-        allocated.reset(new unsigned char[units * 2]);
-        stored = allocated.get();
-    }
-    if (!file.readBytes(stored, units * 2))
+// Hands every entry to a notifier, each text read into one scratch string that the notifier sees
+// during its onEntry call.
+class NotifyingSelector final : public AppInfoSelector {
+public:
+    explicit NotifyingSelector(PtHsAppInfoNotifier& notifier) noexcept : notifier(notifier) {}
+
+    void onEntryCount(std::uint32_t count) override { notifier.onEntryCount(count); }
+    WideString* selectText(const GUID&) override { return &text; }
+    void onEntryRead(const GUID& setGuid) override { notifier.onEntry(setGuid, text); }
+
+private:
+    PtHsAppInfoNotifier& notifier;
+    WideString text;
+};
+
+} // namespace
+
+bool ReadCountedString(BufferedFile& file, WideString& out) {
+    WideString value;
+    if (!ReadCountedText(file, &value))
         return false;
-
-    // The value ends at the first unit 0; the units after it were read only to skip them.
-    std::uint32_t length = 0;
-    while (length < units && LoadLittleEndian<std::uint16_t>(stored + 2 * length) != 0)
-        ++length;
-    WideString value(length, WideChar(0));
-    for (std::uint32_t i = 0; i < length; ++i)
-        value[i] = static_cast<WideChar>(LoadLittleEndian<std::uint16_t>(stored + 2 * i));
     out.swap(value);
     return true;
 }
 
 bool ReadAppInfo(const WideChar* path, PtHsAppInfoNotifier& notifier) {
-    const HeaderProbe probe = ProbeQdrHeader(path);
+    NotifyingSelector selector(notifier);
+    return ReadSelectedAppInfo(path, selector);
+}
+
+bool ReadSelectedAppInfo(const WideChar* path, AppInfoSelector& selector) {
+    return ReadSelectedAppInfo(path, ProbeQdrHeader(path), selector);
+}
+
+bool ReadSelectedAppInfo(const WideChar* path, const HeaderProbe& probe,
+                         AppInfoSelector& selector) {
     if (probe.version < FirstVersionWithAppInfo)
         return false;
 
@@ -102,24 +149,31 @@ bool ReadAppInfo(const WideChar* path, PtHsAppInfoNotifier& notifier) {
         return false;
 
     // The first value and the first string are not interpreted; only their lengths matter.
-    std::uint32_t firstValue = 0;
-    WideString firstString;
-    if (!ReadUInt32(block, firstValue) || !ReadCountedString(block, firstString))
+    if (!block.skipBytes(4) || !ReadCountedText(block, nullptr))
         return false;
 
     std::uint32_t entryCount = 0;
     if (!ReadUInt32(block, entryCount))
         return false;
-    notifier.onEntryCount(entryCount);
+    selector.onEntryCount(entryCount);
 
     // Each entry takes at least 18 bytes, so a count larger than the file can hold ends at the
     // end of the file instead of looping on.
     for (std::uint32_t index = 0; index < entryCount; ++index) {
-        GUID setGuid{};
-        WideString setText;
-        if (!ReadGuid(block, setGuid) || !ReadCountedString(block, setText))
+        unsigned char copied[EntryHeadSize];
+        const unsigned char* head = block.takeBuffered(EntryHeadSize);
+        if (head == nullptr) {
+            if (!block.readBytes(copied, sizeof copied))
+                return false;
+            head = copied;
+        }
+        const GUID setGuid = StoredGuid(head);
+        const std::uint32_t units = LoadLittleEndian<std::uint16_t>(head + 16);
+        // Most texts are read past: that is done here, without a call.
+        WideString* const into = selector.selectText(setGuid);
+        if (!(into == nullptr ? block.skipBytes(units * 2) : ReadUnits(block, units, into)))
             return false;
-        notifier.onEntry(setGuid, setText);
+        selector.onEntryRead(setGuid);
     }
     return true;
 }

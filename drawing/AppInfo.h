@@ -1,13 +1,16 @@
 // AppInfo.h - reads a drawing's application-information block: the property sets it stores, each
-// a GUID and a property-set text, handed one by one to a notifier.
+// a GUID and a property-set text, handed one by one to a notifier, or only the texts that a
+// selector chooses.
 #ifndef PTIOLITE_DRAWING_APPINFO_H
 #define PTIOLITE_DRAWING_APPINFO_H
 
 #include "PtIOLite.h"
 #include "drawing/BufferedFile.h"
+#include "drawing/HeaderProbe.h"
 #include "propset/GuidKey.h"
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 
 namespace PtIOLite {
@@ -49,8 +52,8 @@ private:
 
 // Reads one counted string: a 16-bit little-endian unit count n, then n UTF-16 units, of which
 // those before the first unit 0 are the value. On true out holds the value; on false (the file
-// ended or failed first) out is unchanged, and the bytes read are consumed. Strings of up to 1024
-// units need no allocation for reading; longer ones a buffer of exactly n units. Throws
+// ended or failed first) out is unchanged, and the bytes read are consumed. The units are read
+// straight into a string of n units, which allocates only the string's own storage. Throws
 // std::bad_alloc when memory runs out, with out unchanged.
 bool ReadCountedString(BufferedFile& file, WideString& out);
 
@@ -61,6 +64,90 @@ bool ReadCountedString(BufferedFile& file, WideString& out);
 // last entry; the notifier keeps what it received before. Exceptions of the notifier and
 // std::bad_alloc pass through. The file is closed before this returns, on every path.
 bool ReadAppInfo(const WideChar* path, PtHsAppInfoNotifier& notifier);
+
+// Chooses which texts of the block ReadSelectedAppInfo delivers, for readers that want only some
+// of the sets: every entry's bytes are still read and must all be there, but the text of an entry
+// that is not chosen is neither converted nor copied nor stored. Never destroyed through this
+// interface.
+//
+// For each entry, in block order, the reader
+//   1. reads the entry's GUID and calls selectText with it;
+//   2. reads the entry's text into the string that selectText returned, replacing what that
+//      string held (as ReadCountedString does, straight into its storage), or, when selectText
+//      returned null, reads past the text;
+//   3. calls onEntryRead with the same GUID once the entry's last byte has been read.
+// An entry whose bytes end early gets selectText but not onEntryRead, and the read fails; the
+// string chosen for it then holds an unspecified part of the text.
+//
+// The library's queries take the first text stored under a GUID: a selector that wants one set
+// chooses a string for the first entry of that GUID only (FirstSetText below does that), so that
+// a later entry of the same GUID is read past.
+class AppInfoSelector {
+public:
+    // Called once, with the block's entry count, before any entry.
+    virtual void onEntryCount(std::uint32_t count) = 0;
+    // The string that receives the text of the entry whose GUID this is, or null to read past
+    // the text. The string must stay valid until the entry has been read.
+    virtual WideString* selectText(const GUID& setGuid) = 0;
+    // Called when the entry whose GUID this is has been read completely; its text, if chosen, is
+    // in its string now.
+    virtual void onEntryRead(const GUID& setGuid) = 0;
+
+protected:
+    ~AppInfoSelector() = default;
+};
+
+// Reads the block of the drawing at path as ReadAppInfo does (the same files opened, the same
+// bytes read, the same result), handing the entries to selector instead of a notifier. On false
+// the selector keeps what it received before. Exceptions of the selector and std::bad_alloc pass
+// through. The file is closed before this returns, on every path. Allocates nothing but the
+// chosen strings' storage and the two file objects.
+bool ReadSelectedAppInfo(const WideChar* path, AppInfoSelector& selector);
+
+// ReadSelectedAppInfo for a caller that has probed the header of path already and needs the
+// probe's answers itself: the same reading and result, without a second probe.
+bool ReadSelectedAppInfo(const WideChar* path, const HeaderProbe& probe,
+                         AppInfoSelector& selector);
+
+// The first text that a block stores under one set GUID, read into a string of the caller's: the
+// part of an AppInfoSelector that chooses it. A selector forwards its selectText and onEntryRead
+// calls to select and entryRead.
+class FirstSetText {
+public:
+    // into receives the text; it must outlive this object.
+    FirstSetText(const GUID& setGuid, WideString& into) noexcept;
+
+    // The string for the text of the first entry of the set; null for every other entry.
+    WideString* select(const GUID& entryGuid) noexcept {
+        if (chosen || !SameSet(entryGuid))
+            return nullptr;
+        chosen = true;
+        return into;
+    }
+    // Marks the set as found when this completes its first entry.
+    void entryRead(const GUID& entryGuid) noexcept {
+        if (chosen && !complete && SameSet(entryGuid))
+            complete = true;
+    }
+
+    // True once the first entry of the set has been read completely; the string then holds its
+    // text. While false, what the string holds is unspecified.
+    bool found() const noexcept { return complete; }
+
+private:
+    // SameGuid, field by field: every entry of a block is compared, and equal fields are equal
+    // stored bytes.
+    bool SameSet(const GUID& entryGuid) const noexcept {
+        return entryGuid.Data1 == setGuid.Data1 && entryGuid.Data2 == setGuid.Data2 &&
+               entryGuid.Data3 == setGuid.Data3 &&
+               std::memcmp(entryGuid.Data4, setGuid.Data4, sizeof setGuid.Data4) == 0;
+    }
+
+    GUID setGuid;
+    WideString* into;
+    bool chosen = false;
+    bool complete = false;
+};
 
 } // namespace PtIOLite
 

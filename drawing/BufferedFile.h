@@ -6,6 +6,7 @@
 #include "platform/FileIO.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace PtIOLite {
 
@@ -34,7 +35,37 @@ public:
     // be delivered: the file is not open, it ends first, or a refill fails (the file then becomes
     // a null file). On false the bytes delivered before the end stay in destination and are
     // consumed. Allocates nothing and never throws.
-    bool readBytes(void* destination, std::uint32_t count);
+    bool readBytes(void* destination, std::uint32_t count) {
+        // The common case, a field inside the buffer, is served here without a call.
+        if (fill - pos >= count) {
+            if (count != 0)
+                std::memcpy(destination, buffer + pos, count);
+            pos += count;
+            return true;
+        }
+        return consume(static_cast<unsigned char*>(destination), count);
+    }
+
+    // The next count bytes, consumed, when the buffer holds them all; null, with nothing consumed,
+    // when it does not (read them with readBytes then). Valid until the next call.
+    const unsigned char* takeBuffered(std::uint32_t count) noexcept {
+        if (fill - pos < count)
+            return nullptr;
+        const unsigned char* taken = buffer + pos;
+        pos += count;
+        return taken;
+    }
+
+    // Consumes exactly count bytes without copying them anywhere, refilling as often as needed,
+    // so that bytes which are only checked for being there cost no copy. True and false as for
+    // readBytes; on false the bytes up to the end are consumed. Allocates nothing, never throws.
+    bool skipBytes(std::uint32_t count) {
+        if (fill - pos >= count) {
+            pos += count;
+            return true;
+        }
+        return consume(nullptr, count);
+    }
 
     // Consumes bytes until the last length bytes consumed equal pattern, and returns how many
     // bytes it consumed (length to ScanLimit - 1), leaving the read position just after the
@@ -44,6 +75,18 @@ public:
     std::int32_t scanPast(const unsigned char* pattern, std::int32_t length);
 
 private:
+    // Consumes count bytes, copying them to destination unless it is null, when the buffer does
+    // not hold them all.
+    bool consume(unsigned char* destination, std::uint32_t count);
+    // Fills the buffer from the file anew. False when nothing came: at the end of the file, or
+    // after a failed read, which makes the file a null file.
+    bool refill();
+
+    // scanPast over the buffered bytes alone, for a width of 1 or more: the bytes consumed when the
+    // first match ends inside them and within the scan's limit, the position then just after it;
+    // -1, with nothing consumed, when none does, and the scan must go on byte by byte.
+    std::int32_t scanBuffered(const unsigned char* pattern, std::uint32_t width);
+
     unsigned char buffer[BufferSize];
     std::uint32_t fill;  // valid bytes in buffer, as the last refill reported them
     std::uint32_t pos;   // index in buffer of the next byte to deliver; pos <= fill

@@ -53,10 +53,11 @@ std::uint32_t AppInfoOffsetOf(const unsigned char* header) {
 } // namespace
 
 HeaderProbe ProbeQdrHeader(const WideChar* path) {
-    HeaderProbe probe{0, 0};
+    HeaderProbe probe{0, 0, false};
     const FileIO::File file = OpenDrawing(path);
     if (file.openStatus() != 0)
         return probe;
+    probe.opened = true;
 
     // A short file delivers fewer bytes; the rest stay zero rather than being taken from
     // whatever the buffer held. No tag contains a zero byte, so a file under 6 bytes has none.

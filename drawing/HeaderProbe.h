@@ -16,16 +16,20 @@ struct HeaderProbe {
     // Absolute offset of the application-information block; 0 for ordinals 0 to 3 and when the
     // header gives none.
     std::uint32_t appInfoOffset;
+    // The file could be opened for reading: it exists and may be read, though its read may still
+    // have failed (a folder opens on some systems, and then fails its read).
+    bool opened;
 };
 
 // The oldest version ordinal whose header locates an application-information block.
 constexpr std::int32_t FirstVersionWithAppInfo = 4;
 
 // Opens the file at path (zero-terminated UTF-16), reads its first 128 bytes and closes it again.
-// Every failure gives (0, 0): a file that cannot be opened or read, or a header without a known
-// tag. Bytes that a short file does not hold count as zero, so a file under 6 bytes gives (0, 0)
-// and an offset field that the file does not reach (in full) counts its missing bytes as zero.
-// Throws only std::bad_alloc, with the file closed.
+// Every failure gives (0, 0), with opened telling whether the open succeeded: a file that cannot
+// be opened or read, or a header without a known tag. Bytes that a short file does not hold
+// count as zero, so a file under 6 bytes gives (0, 0) and an offset field that the file does not
+// reach (in full) counts its missing bytes as zero. Throws only std::bad_alloc, with the file
+// closed.
 HeaderProbe ProbeQdrHeader(const WideChar* path);
 
 } // namespace PtIOLite

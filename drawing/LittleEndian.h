@@ -22,6 +22,25 @@ T LoadLittleEndian(const unsigned char* field) noexcept {
     return value;
 }
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr bool HostIsLittleEndian = false;
+#else
+constexpr bool HostIsLittleEndian = true;
+#endif
+
+// Puts count 16-bit units, copied into units as the file stores them (little-endian), into the
+// machine's own order. Nothing to do on a little-endian machine, so that a text can be read
+// straight into its string there.
+template <typename Unit>
+void StoredUnitsToHost(Unit* units, std::size_t count) noexcept {
+    static_assert(sizeof(Unit) == 2, "a stored unit fills one Unit");
+    if constexpr (!HostIsLittleEndian) {
+        for (std::size_t i = 0; i < count; ++i)
+            units[i] = static_cast<Unit>(
+                LoadLittleEndian<std::uint16_t>(reinterpret_cast<const unsigned char*>(units + i)));
+    }
+}
+
 // True when width bytes at offset lie inside a buffer of size bytes; never overflows.
 constexpr bool FieldInside(std::size_t offset, std::size_t width, std::size_t size) noexcept {
     return offset <= size && width <= size - offset;

@@ -1,6 +1,7 @@
 // DrawingQueries.cpp - the exported drawing queries: extension, Forgemont and Marlin properties.
 #include "PtIOLite.h"
 
+#include "lite/DrawingAnswers.h"
 #include "lite/PropertySets.h"
 #include "lite/QueryPipeline.h"
 #include "platform/WideText.h"
@@ -51,6 +52,44 @@ std::uint32_t WidenField(std::int16_t field) {
 
 } // namespace
 
+FileVersionAnswer ReadFileVersion(const WideChar* stored) {
+    // Only the text decides: a missing, undecodable or empty property all read as no version.
+    FileVersionAnswer answer;
+    if (stored[0] == 0)
+        return answer;
+
+    // Fields that the reading does not reach count as 0, so that major and minor are always
+    // defined when they are written.
+    std::int16_t fields[4] = {0, 0, 0, 0};
+    const int read = WideText::ScanVersionFields(stored, fields);
+    answer.majorMinorWritten = true;
+    answer.major = WidenField(fields[0]);
+    answer.minor = WidenField(fields[1]);
+    if (read < 4)
+        return answer;
+
+    WideChar text[VersionTextCapacity];
+    if (!WideText::FormatVersionText(text, VersionTextCapacity, WidenField(fields[0]),
+                                     WidenField(fields[1]), WidenField(fields[2]),
+                                     WidenField(fields[3])))
+        return answer;
+    answer.result = true;
+    answer.versionText = text;
+    return answer;
+}
+
+MarlinPairAnswer ReadMarlinPair(const WideChar* stored) {
+    MarlinPairAnswer answer;
+    const WideChar* dot = std::char_traits<WideChar>::find(
+        stored, std::char_traits<WideChar>::length(stored), WideChar('.'));
+    if (dot == nullptr)
+        return answer;
+    answer.written = true;
+    answer.beforeDot = WideText::ToInt(WideString(stored, dot).c_str());
+    answer.afterDot = WideText::ToInt(dot + 1);
+    return answer;
+}
+
 bool GetForgemontAppInfoProperty(const WideChar* path, std::uint32_t propId,
                                  PtQdrPropVariant& propValue) {
     return QueryFileProperty(path, ForgemontPropSetGuid, propId, propValue);
@@ -63,28 +102,16 @@ bool GetForgemontAppInfoProperty(const WideChar* path, std::uint32_t propId,
 
 bool GetForgemontFileVersion(const WideChar* path, std::uint32_t& major, std::uint32_t& minor,
                              WideString& versionText) {
-    // Only the text decides: a missing, undecodable or empty property all read as no version.
     WideString stored;
     GetForgemontAppInfoProperty(path, ForgemontFileVersionId, stored);
-    if (stored.empty())
-        return false;
-
-    // Fields that the reading does not reach count as 0, so that major and minor are always
-    // defined when they are written.
-    std::int16_t fields[4] = {0, 0, 0, 0};
-    const int read = WideText::ScanVersionFields(stored.c_str(), fields);
-    major = WidenField(fields[0]);
-    minor = WidenField(fields[1]);
-    if (read < 4)
-        return false;
-
-    WideChar text[VersionTextCapacity];
-    if (!WideText::FormatVersionText(text, VersionTextCapacity, WidenField(fields[0]),
-                                     WidenField(fields[1]), WidenField(fields[2]),
-                                     WidenField(fields[3])))
-        return false;
-    versionText = text;
-    return true;
+    FileVersionAnswer answer = ReadFileVersion(stored.c_str());
+    if (answer.majorMinorWritten) {
+        major = answer.major;
+        minor = answer.minor;
+    }
+    if (answer.result)
+        versionText.swap(answer.versionText);
+    return answer.result;
 }
 
 const GUID& GuidForgemontQDR() {
@@ -102,7 +129,8 @@ bool IsForgemontQdrFile(const WideChar* path) {
     if (!IsPlotraneExtension(path))
         return false;
     WideString marker;
-    return GetForgemontAppInfoProperty(path, ForgemontMarkerId, marker) && !marker.empty();
+    GetForgemontAppInfoProperty(path, ForgemontMarkerId, marker);
+    return IsForgemontMarker(marker.c_str());
 }
 
 bool IsMarlinQdrFile(const WideChar* path, WideString& markerText, std::int32_t& beforeDot,
@@ -111,17 +139,16 @@ bool IsMarlinQdrFile(const WideChar* path, WideString& markerText, std::int32_t&
         return false;
 
     // The marker alone decides the result; the number pair only feeds the two numbers.
-    const bool isMarlin =
-        GetMarlinAppInfoProperty(path, MarlinMarkerId, markerText) && !markerText.empty();
+    GetMarlinAppInfoProperty(path, MarlinMarkerId, markerText);
+    const bool isMarlin = IsMarlinMarker(markerText.c_str());
 
     WideString pair;
-    if (!GetMarlinAppInfoProperty(path, MarlinNumberPairId, pair) || pair.empty())
-        return isMarlin;
-    const std::size_t dot = pair.find(WideChar('.'));
-    if (dot == WideString::npos)
-        return isMarlin;
-    beforeDot = WideText::ToInt(pair.substr(0, dot).c_str());
-    afterDot = WideText::ToInt(pair.c_str() + dot + 1);
+    GetMarlinAppInfoProperty(path, MarlinNumberPairId, pair);
+    const MarlinPairAnswer numbers = ReadMarlinPair(pair.c_str());
+    if (numbers.written) {
+        beforeDot = numbers.beforeDot;
+        afterDot = numbers.afterDot;
+    }
     return isMarlin;
 }
 

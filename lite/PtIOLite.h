@@ -291,7 +291,8 @@ struct QdrFileFacts {
         PtQdrPropVariant value;
     };
 
-    // The file could be opened for reading (its header probe opened it).
+    // The file could be opened for reading (its header probe opened it). A folder opens on some
+    // systems and then fails its read.
     bool opened = false;
     // The header's version ordinal, 1 to 8; 0 when the file was not opened or read or carries
     // no known tag.

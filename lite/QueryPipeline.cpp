@@ -1,16 +1,53 @@
-// QueryPipeline.cpp - file to property-set table to property to variant, nothing kept between calls.
+// QueryPipeline.cpp - file to the wanted set's text (or to a table of every set) to property to
+// variant, nothing kept between calls.
 #include "lite/QueryPipeline.h"
 
 #include "propset/PropertyLookup.h"
 
 namespace PtIOLite {
 
+namespace {
+
+// Chooses the first text of the one set that the query wants; every other text is read past.
+class WantedSetSelector final : public AppInfoSelector {
+public:
+    WantedSetSelector(const GUID& setGuid, WideString& text) noexcept : wanted(setGuid, text) {}
+
+    void onEntryCount(std::uint32_t) override {}
+    WideString* selectText(const GUID& setGuid) override { return wanted.select(setGuid); }
+    void onEntryRead(const GUID& setGuid) override { wanted.entryRead(setGuid); }
+
+    bool found() const noexcept { return wanted.found(); }
+
+private:
+    FirstSetText wanted;
+};
+
+// Empties propValue, then looks the numeric property propId up with lookup(id): the steps that
+// every query shares.
+template <typename Lookup>
+bool EmptyThenLookUp(std::uint32_t propId, PtQdrPropVariant& propValue, Lookup lookup) {
+    // A default variant never compares equal to another, so this always releases what the caller
+    // held.
+    propValue = PtQdrPropVariant();
+    PropertyId id;
+    id.setNumber(propId);
+    return lookup(id);
+}
+
+} // namespace
+
+// Only the wanted set's text is kept: the block is read as LoadPropertySets reads it, with the
+// same result, but without a table of every set.
 bool QueryFileProperty(const WideChar* path, const GUID& setGuid, std::uint32_t propId,
                        PtQdrPropVariant& propValue) {
-    PropSetTable table;
-    if (!LoadPropertySets(path, table))
+    WideString setText;
+    WantedSetSelector selector(setGuid, setText);
+    if (!ReadSelectedAppInfo(path, selector))
         return false;
-    return QueryProperty(setGuid, table, propId, propValue);
+    return EmptyThenLookUp(propId, propValue, [&](const PropertyId& id) {
+        return selector.found() && FindProperty(setGuid, setText, id, propValue);
+    });
 }
 
 bool LoadPropertySets(const WideChar* path, PropSetTable& table) {
@@ -21,12 +58,9 @@ bool LoadPropertySets(const WideChar* path, PropSetTable& table) {
 
 bool QueryProperty(const GUID& setGuid, const PropSetTable& table, std::uint32_t propId,
                    PtQdrPropVariant& propValue) {
-    // A default variant never compares equal to another, so this always releases what the caller
-    // held.
-    propValue = PtQdrPropVariant();
-    PropertyId id;
-    id.setNumber(propId);
-    return LookupProperty(table, setGuid, id, propValue);
+    return EmptyThenLookUp(propId, propValue, [&](const PropertyId& id) {
+        return LookupProperty(table, setGuid, id, propValue);
+    });
 }
 
 bool LookupProperty(const PropSetTable& table, const GUID& setGuid, const PropertyId& id,

@@ -15,9 +15,10 @@ namespace PtIOLite {
 bool QueryFileProperty(const WideChar* path, const GUID& setGuid, std::uint32_t propId,
                        PtQdrPropVariant& propValue);
 
-// Empties table and fills it with the first text of each set that the file's block holds. The
-// result is the block reader's: false when the block could not be read to its end, in which case
-// the table may hold the entries read before the failure.
+// Empties table and fills it with the first text of each set that the file's block holds, for
+// callers that want every set (QueryFileProperty keeps only the set it wants). The result is the
+// block reader's: false when the block could not be read to its end, in which case the table may
+// hold the entries read before the failure.
 bool LoadPropertySets(const WideChar* path, PropSetTable& table);
 
 // Empties propValue, then looks up the numeric property propId of the set setGuid in table.

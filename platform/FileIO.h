@@ -27,6 +27,7 @@ constexpr Ptrd::ErrorStatus NoFile = 1;          // a null file, bound to nothin
 constexpr Ptrd::ErrorStatus NotFound = 2;        // no file or folder of that name
 constexpr Ptrd::ErrorStatus AccessDenied = 3;    // no permission, or another program locks it
 constexpr Ptrd::ErrorStatus NotAFile = 4;        // a folder, device or pipe, not a plain file
+                                                 // (the Windows build; see openFile)
 constexpr Ptrd::ErrorStatus BadPath = 5;         // not a valid name (an unpaired surrogate on
                                                  // POSIX, or a name the system rejects)
 constexpr Ptrd::ErrorStatus BadRequest = 6;      // an enumeration value this class does not serve
@@ -70,7 +71,11 @@ public:
     // descriptor or handle is not inherited by child processes. Never throws for a file that
     // cannot be opened: the result then reports it in openStatus(). Enumeration values other
     // than FileCharUtf16, FileOpenRead, FileShareAll and FileOpenExisting give
-    // FileStatus::BadRequest. Throws std::bad_alloc when memory runs out, with nothing opened.
+    // FileStatus::BadRequest. Nothing that is not a plain file is ever waited for or read as
+    // one: the Windows build refuses a folder, pipe or character device here (NotAFile); the
+    // POSIX build opens it without waiting and its reads refuse a folder or pipe, while a device
+    // that can be positioned (a disk, /dev/zero) delivers its bytes as a Windows disk device
+    // does. Throws std::bad_alloc when memory runs out, with nothing opened.
     static File openFile(const void* path, FileCharType charType, FileOpenMode openMode,
                          FileShareMode shareMode, FileCreationMode creationMode);
 
@@ -89,10 +94,10 @@ public:
     ~File() = default;
 
     // Reads up to count bytes at the read position into destination and moves the position past
-    // them. True with *bytesRead the number delivered (fewer than count only at the end of the
-    // file, 0 there); bytes delivered before a system error are reported as a true result and
-    // the error recurs on the next call. False, with *bytesRead 0, for a null file or a read the
-    // system refuses; false without writing when bytesRead is null.
+    // them, with one system read. True with *bytesRead the number delivered: fewer than count at
+    // the end of the file, 0 there (should the system deliver fewer before the end, the next call
+    // goes on from there). False, with *bytesRead 0, for a null file or a read the system refuses
+    // (a folder or pipe on POSIX); false without writing when bytesRead is null.
     bool readFromFile(void* destination, unsigned int count, unsigned int* bytesRead) const;
 
     // Moves the read position to offset bytes from the anchor. False (position unchanged) for a

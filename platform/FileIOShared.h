@@ -1,4 +1,4 @@
-// FileIOShared.h - what the two FileIO implementations share: the requests served, the read loop
+// FileIOShared.h - what the two FileIO implementations share: the requests served, the read
 // and the seek anchors. Included only by platform/<target>/FileIO.cpp.
 #ifndef PTIOLITE_PLATFORM_FILEIOSHARED_H
 #define PTIOLITE_PLATFORM_FILEIOSHARED_H
@@ -43,33 +43,24 @@ Ptrd::ErrorStatus StatusOfError(Error error, const ErrorMeaning<Error> (&table)[
     return FileStatus::OtherFailure;
 }
 
-// The read contract of File::readFromFile over one system read. A file that is not open
-// delivers nothing and fails. Otherwise readOnce(destination, count) returns the bytes it
-// delivered (0 at the end of the file) or a negative number on failure; it is called until count
-// bytes are delivered or the file ends. Bytes delivered before a failure are reported as success;
-// the failure recurs on the next call.
-template <typename ReadOnce>
-bool ReadUntilFullOrEnd(bool open, ReadOnce readOnce, void* destination, unsigned int count,
-                        unsigned int* bytesRead) {
+// The read contract of File::readFromFile over the system's read. A file that is not open
+// delivers nothing and fails. Otherwise systemRead(destination, count) is called once and
+// returns the bytes it delivered (0 at the end of the file) or a negative number on failure.
+// Once, because a plain file delivers fewer bytes than asked only at its end: asking again after
+// a short read would cost a call that delivers nothing. Should a system deliver fewer before the
+// end, the caller's next read goes on from there.
+template <typename SystemRead>
+bool ReadWithOneCall(bool open, SystemRead systemRead, void* destination, unsigned int count,
+                     unsigned int* bytesRead) {
     if (bytesRead == nullptr)
         return false;
     *bytesRead = 0;
     if (!open)
         return false;
-    auto* out = static_cast<unsigned char*>(destination);
-    unsigned int delivered = 0;
-    while (delivered < count) {
-        const long long got = readOnce(out + delivered, count - delivered);
-        if (got < 0) {
-            if (delivered == 0)
-                return false;
-            break;
-        }
-        if (got == 0)
-            break;
-        delivered += static_cast<unsigned int>(got);
-    }
-    *bytesRead = delivered;
+    const long long got = systemRead(static_cast<unsigned char*>(destination), count);
+    if (got < 0)
+        return false;
+    *bytesRead = static_cast<unsigned int>(got);
     return true;
 }
 

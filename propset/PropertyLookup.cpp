@@ -10,6 +10,9 @@
 #include "propset/GuidKey.h"
 #include "propset/ValueDecoder.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace PtIOLite {
 
 namespace WideText = Norvane::Plotrane::PAL::WideText;
@@ -59,6 +62,48 @@ WideString OpeningTagOf(const PropertyId& id) {
     return WideString();
 }
 
+// The beginning of every numeric opening tag, <prop id=" before the digits, assembled from the
+// element's name at compile time.
+constexpr MarkupText<16> NumericTagStart() {
+    MarkupText<16> start("<");
+    for (const WideChar unit : ElementName(Element::Prop))
+        start.units[start.length++] = unit;
+    for (const WideChar unit : NumberAttribute.view())
+        start.units[start.length++] = unit;
+    start.units[start.length++] = Quote;
+    return start;
+}
+
+// Reads the rest of a numeric opening tag whose digits begin at digits: the number written as
+// "%d" prints it (1 to 10 decimal digits, no sign, no leading zero), at most
+// HighestPropertyNumber, then the closing quote and ">". On true, contentStart is the position
+// just behind the tag. Any other writing is a tag that no numeric lookup searches for.
+bool ReadNumericTag(const WideString& text, std::size_t digits, std::uint32_t& number,
+                    std::size_t& contentStart) {
+    std::uint64_t value = 0;
+    std::size_t at = digits;
+    while (at < text.size() && at - digits <= 10 && text[at] >= '0' && text[at] <= '9')
+        value = value * 10 + static_cast<std::uint64_t>(text[at++] - '0');
+    const std::size_t count = at - digits;
+    if (count == 0 || count > 10 || (text[digits] == '0' && count > 1) ||
+        value > HighestPropertyNumber)
+        return false;
+    if (text.size() - at < 2 || text[at] != Quote || text[at + 1] != WideChar('>'))
+        return false;
+    number = static_cast<std::uint32_t>(value);
+    contentStart = at + 2;
+    return true;
+}
+
+// The value of the property whose content runs from contentStart to contentEnd, where its
+// closing tag begins. The content is copied into content, a scratch text of the caller's, so
+// that a caller decoding many properties reuses its room.
+bool DecodeContent(const WideString& setText, std::size_t contentStart, std::size_t contentEnd,
+                   WideString& content, PtQdrPropVariant& value) {
+    content.assign(setText, contentStart, contentEnd - contentStart);
+    return DecodeValue(content, value);
+}
+
 } // namespace
 
 bool ParseSetGuid(const WideString& setText, GUID& setGuid) {
@@ -83,6 +128,11 @@ bool ParseSetGuid(const WideString& setText, GUID& setGuid) {
     return true;
 }
 
+bool TextNamesSet(const WideString& setText, const GUID& setGuid) {
+    GUID textGuid{};
+    return ParseSetGuid(setText, textGuid) && SameGuid(textGuid, setGuid);
+}
+
 bool FindProperty(const GUID& setGuid, const WideString& setText, const PropertyId& id,
                   PtQdrPropVariant& value) {
     // The identifier is checked before anything of the text is read.
@@ -91,8 +141,7 @@ bool FindProperty(const GUID& setGuid, const WideString& setText, const Property
         return false;
 
     // A text stored under one GUID whose marker names another does not yield its properties.
-    GUID textGuid{};
-    if (!ParseSetGuid(setText, textGuid) || !SameGuid(textGuid, setGuid))
+    if (!TextNamesSet(setText, setGuid))
         return false;
 
     // The property element is looked for from the start of the whole text, so it is found also
@@ -105,7 +154,65 @@ bool FindProperty(const GUID& setGuid, const WideString& setText, const Property
     const std::size_t contentEnd = setText.find(ClosingTag(ElementName(Element::Prop)), contentStart);
     if (contentEnd == WideString::npos)
         return false;
-    return DecodeValue(setText.substr(contentStart, contentEnd - contentStart), value);
+    WideString content;
+    return DecodeContent(setText, contentStart, contentEnd, content, value);
+}
+
+void ListNumberedProperties(const GUID& setGuid, const WideString& setText,
+                            std::vector<QdrFileFacts::Property>& properties) {
+    if (!TextNamesSet(setText, setGuid))
+        return;
+
+    // Every place where a numeric opening tag begins is visited in text order, so the first
+    // occurrence of each number's tag, the one FindProperty finds, is the first one met here.
+    constexpr MarkupText<16> tagStartText = NumericTagStart();
+    const WideView tagStart = tagStartText.view();
+    const WideString closingTag = ClosingTag(ElementName(Element::Prop));
+    // The numbers met so far are those listed from here on and those whose first element did
+    // not decode.
+    const std::size_t firstListed = properties.size();
+    std::vector<std::uint32_t> undecoded;
+    const auto met = [&](std::uint32_t number) {
+        for (std::size_t i = firstListed; i < properties.size(); ++i)
+            if (properties[i].id == number)
+                return true;
+        return std::find(undecoded.begin(), undecoded.end(), number) != undecoded.end();
+    };
+    // The first closing tag at or after the latest content start; content starts only grow, so
+    // it is searched again only once the content has passed it.
+    std::size_t closing = 0;
+    bool closingSearched = false;
+    WideString content;
+    // A numeric opening tag holds no "<" after its first unit, so the next one may begin anywhere
+    // after the first unit of a tag that does not read, or behind a tag that does.
+    std::size_t next = 0;
+    for (std::size_t at = setText.find(tagStart); at != WideString::npos;
+         at = setText.find(tagStart, next)) {
+        std::uint32_t number = 0;
+        std::size_t contentStart = 0;
+        if (!ReadNumericTag(setText, at + tagStart.size(), number, contentStart)) {
+            next = at + 1;
+            continue;
+        }
+        next = contentStart;
+        // A later element with a number already met is never found by a lookup.
+        if (met(number))
+            continue;
+
+        if (!closingSearched || (closing != WideString::npos && closing < contentStart)) {
+            closing = setText.find(closingTag, contentStart);
+            closingSearched = true;
+        }
+        PtQdrPropVariant value;
+        if (closing == WideString::npos ||
+            !DecodeContent(setText, contentStart, closing, content, value)) {
+            undecoded.push_back(number);
+            continue;
+        }
+        properties.emplace_back();
+        properties.back().id = number;
+        properties.back().value = std::move(value);
+    }
 }
 
 } // namespace PtIOLite

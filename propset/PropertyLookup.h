@@ -5,12 +5,18 @@
 #include "PtIOLite.h"
 #include "propset/PropertyId.h"
 
+#include <vector>
+
 namespace PtIOLite {
 
 // The GUID that the first set marker <prop_set fmt_id="..."> of setText names. False, with
 // setGuid unchanged, when there is no marker, no closing quote behind it, or the text between
 // does not read as the eleven fields of a GUID.
 bool ParseSetGuid(const WideString& setText, GUID& setGuid);
+
+// True when the first set marker of setText names setGuid: only then does the text yield
+// properties of that set.
+bool TextNamesSet(const WideString& setText, const GUID& setGuid);
 
 // The value of property id of the set setGuid, decoded from the first property element of setText
 // whose opening tag is <prop id="number"> or <prop id_str="name"> exactly. False when id is a
@@ -20,6 +26,15 @@ bool ParseSetGuid(const WideString& setText, GUID& setGuid);
 // variant's setString and the temporary texts' allocations throw.
 bool FindProperty(const GUID& setGuid, const WideString& setText, const PropertyId& id,
                   PtQdrPropVariant& value);
+
+// Appends to properties every numbered property of the set setGuid that FindProperty finds in
+// setText, each once, with the value FindProperty gives for its number, in the order in which
+// the elements first appear in the text. Elements keyed by a name, and numbers that the opening
+// tag of a numeric lookup cannot carry (leading zeros, a sign, blanks, above 2147483647), are
+// not listed. Nothing is appended when the set marker names another set or none. Throws only what
+// FindProperty throws, and std::bad_alloc for the list.
+void ListNumberedProperties(const GUID& setGuid, const WideString& setText,
+                            std::vector<QdrFileFacts::Property>& properties);
 
 } // namespace PtIOLite
 

@@ -12,6 +12,13 @@ packages_native=(
   googletest                           # test framework (sources in /usr/src)
   libcli11-dev nlohmann-json3-dev      # the command-line tool's parser and JSON writer
   binutils                             # nm/objdump for the export-list tests
+  python3                              # the ctypes host of the C interface
+)
+
+# The Python module and its tests (Linux only): the binding, the test runner, the cluster scan.
+packages+=(
+  pybind11-dev python3-dev
+  python3-pytest python3-dask python3-distributed
 )
 
 # The clang presets (linux-clang, linux-fuzz).

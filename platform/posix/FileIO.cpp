@@ -1,14 +1,14 @@
-// FileIO service, POSIX implementation: open/read/lseek over the UTF-16 path converted to UTF-8.
+// FileIO service, POSIX implementation: open and pread over the UTF-16 path converted to UTF-8,
+// the read position kept here.
 #include "platform/FileIO.h"
 #include "platform/FileIOShared.h"
 #include "platform/posix/Utf8.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstddef>
-#include <string>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -19,8 +19,13 @@ namespace FileIO {
 
 static_assert(sizeof(off_t) >= sizeof(long long), "seek offsets need a 64-bit off_t");
 
+// Every read is a pread at the position kept here, which copies share as they share the
+// descriptor. So a seek from the start or the current position costs no system call, and the
+// positioned read itself refuses what is not a plain file: a pipe or a terminal fails it
+// (ESPIPE), a folder too (EISDIR), before a byte is taken from it.
 struct File::Handle {
     int descriptor = -1;
+    mutable long long position = 0;
 
     Handle() = default;
     Handle(const Handle&) = delete;
@@ -50,50 +55,68 @@ File File::openFile(const void* path, FileCharType charType, FileOpenMode openMo
         return File(nullptr, FileStatus::BadRequest);
 
     // Everything that can throw happens before the file is opened, so an allocation failure
-    // never leaves a descriptor behind.
+    // never leaves a descriptor behind. The UTF-8 name is built on the stack: the system refuses
+    // names of PATH_MAX bytes or more (ENAMETOOLONG) anyway.
     auto handle = std::make_shared<Handle>();
-    std::string name;
-    if (!Posix::EncodeUtf8(static_cast<const char16_t*>(path), name.max_size(),
-                           [&name](char byte) { name += byte; }))
+    char name[PATH_MAX];
+    std::size_t length = 0;
+    const bool encoded = Posix::EncodeUtf8(static_cast<const char16_t*>(path), sizeof name - 1,
+                                           [&name, &length](char byte) {
+                                               if (length < sizeof name - 1)
+                                                   name[length] = byte;
+                                               ++length;
+                                           });
+    if (!encoded || length >= sizeof name)
         return File(nullptr, FileStatus::BadPath);
+    name[length] = 0;
 
-    // O_NONBLOCK keeps the open of a pipe without a writer from waiting forever; it has no
-    // effect on the plain files that are read afterwards.
+    // O_NONBLOCK keeps the open of a pipe without a writer, and the reads of a device, from
+    // waiting. No fstat checks the kind of file: the positioned reads refuse a pipe or a folder
+    // by themselves, and a device that can be positioned (a disk, /dev/zero) delivers its bytes
+    // as the disk devices of the Windows build do, so that it reads as a drawing only when it
+    // holds one.
     int descriptor;
     do {
-        descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        descriptor = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0)
         return File(nullptr, Shared::StatusOfError(errno, OpenErrors));
     handle->descriptor = descriptor;
-
-    // Only plain files are drawings; a folder, device or pipe would read differently on the two
-    // targets, or block.
-    struct stat info;
-    if (::fstat(descriptor, &info) != 0)
-        return File(nullptr, FileStatus::OtherFailure);
-    if (!S_ISREG(info.st_mode))
-        return File(nullptr, FileStatus::NotAFile);
     return File(std::move(handle), FileStatus::Open);
 }
 
 bool File::readFromFile(void* destination, unsigned int count, unsigned int* bytesRead) const {
     const Handle* open = handle.get();
-    auto readOnce = [open](unsigned char* out, unsigned int wanted) -> long long {
+    auto systemRead = [open](unsigned char* out, unsigned int wanted) -> long long {
         ssize_t got;
         do {
-            got = ::read(open->descriptor, out, wanted);
+            got = ::pread(open->descriptor, out, wanted, static_cast<off_t>(open->position));
         } while (got < 0 && errno == EINTR);
+        if (got > 0)
+            open->position += got;
         return got;
     };
-    return Shared::ReadUntilFullOrEnd(open != nullptr, readOnce, destination, count, bytesRead);
+    return Shared::ReadWithOneCall(open != nullptr, systemRead, destination, count, bytesRead);
 }
 
 bool File::seek(long long offset, FileSeekAnchor anchor) const {
-    static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     if (handle == nullptr || !Shared::KnownAnchor(anchor))
         return false;
-    return ::lseek(handle->descriptor, static_cast<off_t>(offset), whence[anchor]) >= 0;
+    long long base = 0;
+    if (anchor == FileSeekFromCurrent) {
+        base = handle->position;
+    } else if (anchor == FileSeekFromEnd) {
+        // Only this anchor needs the system: the end is where lseek finds it.
+        const off_t end = ::lseek(handle->descriptor, 0, SEEK_END);
+        if (end < 0)
+            return false;
+        base = end;
+    }
+    long long target = 0;
+    if (__builtin_add_overflow(base, offset, &target) || target < 0)
+        return false;
+    handle->position = target;
+    return true;
 }
 
 } // namespace FileIO

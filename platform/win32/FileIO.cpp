@@ -73,13 +73,13 @@ File File::openFile(const void* path, FileCharType charType, FileOpenMode openMo
 
 bool File::readFromFile(void* destination, unsigned int count, unsigned int* bytesRead) const {
     const Handle* open = handle.get();
-    auto readOnce = [open](unsigned char* out, unsigned int wanted) -> long long {
+    auto systemRead = [open](unsigned char* out, unsigned int wanted) -> long long {
         DWORD got = 0;
         if (!::ReadFile(open->handle, out, wanted, &got, nullptr))
             return -1;
         return got;
     };
-    return Shared::ReadUntilFullOrEnd(open != nullptr, readOnce, destination, count, bytesRead);
+    return Shared::ReadWithOneCall(open != nullptr, systemRead, destination, count, bytesRead);
 }
 
 bool File::seek(long long offset, FileSeekAnchor anchor) const {

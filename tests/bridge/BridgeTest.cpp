@@ -190,6 +190,25 @@ const Scenario ForwardingScenarios[] = {
 INSTANTIATE_TEST_SUITE_P(Forwarding, BridgeScenario, testing::ValuesIn(ForwardingScenarios),
                          ScenarioName);
 
+// The C forms of the operations reach the same slots with the same arguments and give the same
+// codes; the values that the stand-in makes from the path's address show as written.
+const Scenario CForwardingScenarios[] = {
+    {"CFormsOfSlotsTrueGiveOk",
+     {{File::SlotsTrue, Folder::App}},
+     {{"c.open", "00000000 written"}, {"c.commit", Ok}, {"c.deps", OkEcho},
+      {"c.bitmap", "00000000 written"}, {"c.load", "#1"}, {"load", "#1"}}},
+    {"CFormsOfSlotsFalseGiveFail",
+     {{File::SlotsFalse, Folder::App}},
+     {{"c.open", "80004005 written"}, {"c.commit", Fail}, {"c.deps", FailEcho},
+      {"c.bitmap", "80004005 written"}}},
+    {"CFormsWithoutAFullLibraryGiveFailAndLookAgain",
+     {{File::SlotsTrue, Folder::Spare}, {File::Dependency, Folder::App}},
+     {{"c.load", "null"}, {"c.open", Fail}, {"c.commit", Fail}, {"c.deps", Fail},
+      {"c.bitmap", Fail}, {"put", "ok"}, {"c.deps", OkEcho}, {"c.load", "#1"}, {"load", "#1"}}},
+};
+INSTANTIATE_TEST_SUITE_P(CForwarding, BridgeScenario, testing::ValuesIn(CForwardingScenarios),
+                         ScenarioName);
+
 // Without the full library every call fails and looks again; once the file is put beside this
 // library, the next call of any kind loads it.
 std::vector<Scenario> RetryScenarios() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "PtIOLite.h"
+#include "PtIOLiteC.h"
 #include "bridge/ModuleNames.h"
 #include "bridge/StandInEcho.h"
 #include "bridge/System.h"
@@ -78,6 +79,58 @@ std::string Bitmap() {
     return Code(result) + (echoed ? " echo" : "");
 }
 
+// The C forms of the same operations. Their path reaches the full library as a copy where the C
+// text type is not WideChar, so what the stand-in writes from its address shows only as written;
+// the dependents echo the path's text and the number exactly.
+constexpr PtIOLiteChar CDrawingPath[] = {'d', 'r', 'a', 'w', 'i', 'n', 'g', '.', 'Q', 'D', 'R', 0};
+
+std::string CCode(PtIOLiteResult result, std::int32_t hresult) {
+    return result == PTIOLITE_OK ? Code(hresult) : "error " + std::to_string(result);
+}
+
+std::string COpen() {
+    void* storage = nullptr;
+    std::int32_t hresult = 0;
+    const PtIOLiteResult result = PtIOLite_OpenRootStorage(CDrawingPath, 1, &storage, &hresult);
+    return CCode(result, hresult) + (storage != nullptr ? " written" : "");
+}
+
+std::string CCommit() {
+    std::int32_t hresult = 0;
+    const PtIOLiteResult result = PtIOLite_ForceCommit(CDrawingPath, nullptr, &hresult);
+    return CCode(result, hresult);
+}
+
+std::string CDependents() {
+    PtIOLiteTextList* list = nullptr;
+    std::int32_t hresult = 0;
+    const PtIOLiteResult result =
+        PtIOLite_GetQdrDependents(CDrawingPath, DependentsFlags, &list, &hresult);
+    if (result != PTIOLITE_OK)
+        return CCode(result, hresult);
+    std::vector<WideString> dependents;
+    for (std::uint32_t i = 0; i < list->count; ++i)
+        dependents.emplace_back(list->texts[i].text, list->texts[i].text + list->texts[i].length);
+    PtIOLite_FreeTextList(list);
+    return CCode(result, hresult) +
+           (dependents == Echo::Dependents(DrawingPath, DependentsFlags) ? " echo" : "");
+}
+
+std::string CBitmap() {
+    void* bitmap = nullptr;
+    void* palette = nullptr;
+    std::int32_t hresult = 0;
+    const PtIOLiteResult result =
+        PtIOLite_GetQdrPreviewBitmap(CDrawingPath, &bitmap, &palette, &hresult);
+    return CCode(result, hresult) + (bitmap != nullptr && palette != nullptr ? " written" : "");
+}
+
+HINSTANCE CLoad() {
+    void* module = nullptr;
+    return PtIOLite_LoadFullLibrary(&module) == PTIOLITE_OK ? static_cast<HINSTANCE>(module)
+                                                             : nullptr;
+}
+
 // One of the four forwarded operations, chosen by number; true when it gave ResultOk.
 bool Forwarded(unsigned which) {
     IStorage* storage = nullptr;
@@ -132,6 +185,16 @@ public:
             outcome = Dependents();
         else if (step == "bitmap")
             outcome = Bitmap();
+        else if (step == "c.open")
+            outcome = COpen();
+        else if (step == "c.commit")
+            outcome = CCommit();
+        else if (step == "c.deps")
+            outcome = CDependents();
+        else if (step == "c.bitmap")
+            outcome = CBitmap();
+        else if (step == "c.load")
+            outcome = nameOf(CLoad());
         else if (step == "get")
             outcome = nameOf(ptIOInterface::Get());
         else if (step == "load")

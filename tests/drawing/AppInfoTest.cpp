@@ -3,12 +3,14 @@
 #include "drawing/AppInfo.h"
 
 #include "fixture/DrawingWriter.h"
+#include "fixture/NotPlainFiles.h"
 #include "fixture/OpenHandles.h"
 #include "fixture/TempFolder.h"
 #include "platform/FileIO.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -54,6 +56,34 @@ public:
 private:
     int throwAtEntry;  // -1: throw from onEntryCount
     int seen = 0;
+};
+
+// Chooses the texts of the sets it is given, into strings of its own, and records every call.
+class RecordingSelector final : public AppInfoSelector {
+public:
+    explicit RecordingSelector(std::vector<GUID> wanted = {}) : wanted(std::move(wanted)) {}
+
+    void onEntryCount(std::uint32_t count) override { calls.push_back("count " + std::to_string(count)); }
+    WideString* selectText(const GUID& setGuid) override {
+        calls.push_back("select");
+        for (const GUID& w : wanted) {
+            if (SameGuid(w, setGuid)) {
+                // A string that already holds something shows that the text replaces it.
+                texts.emplace_back(ToWide(u"stale"));
+                return &texts.back();
+            }
+        }
+        return nullptr;
+    }
+    void onEntryRead(const GUID& setGuid) override {
+        calls.push_back("read");
+        guids.push_back(setGuid);
+    }
+
+    std::vector<GUID> wanted;
+    std::vector<std::string> calls;
+    std::vector<GUID> guids;      // of the entries read completely, in order
+    std::deque<WideString> texts;  // the chosen texts, in order; a deque keeps them in place
 };
 
 class AppInfoTest : public ::testing::Test {
@@ -111,10 +141,16 @@ TEST_F(AppInfoTest, OnlyVersionsFromOrdinalFourHaveABlock) {
     }
 }
 
-TEST_F(AppInfoTest, MissingFileAndFolderAreNotRead) {
+// Nor is a folder, a pipe (one holding a drawing's bytes included) or a device read as a
+// drawing; none of them makes the reader wait.
+TEST_F(AppInfoTest, MissingFileAndWhatIsNoPlainFileAreNotRead) {
     RecordingNotifier notifier;
     EXPECT_FALSE(readPath(Fixture::WidePath(folder.path() / "missing.qdr"), notifier));
-    EXPECT_FALSE(readPath(Fixture::WidePath(folder.path()), notifier));
+    const Fixture::NotPlainFiles specials(folder, ThreeSets().bytes());
+    for (const Fixture::NotPlainFile& special : specials.all()) {
+        SCOPED_TRACE(special.what);
+        EXPECT_FALSE(readPath(Fixture::WidePath(special.path), notifier));
+    }
     EXPECT_TRUE(notifier.counts.empty());
 }
 
@@ -225,8 +261,59 @@ TEST_F(AppInfoTest, TruncationAtAnyByteFailsAfterTheCompleteEntries) {
                 ++whole;
         }
         ASSERT_EQ(notifier.entries.size(), whole) << "cut at " << cut;
+
+        // Reading past the texts that are not chosen checks their bytes just the same.
+        RecordingSelector selector({SetB});
+        EXPECT_EQ(ReadSelectedAppInfo(path.c_str(), selector), complete) << "cut at " << cut;
+        ASSERT_EQ(selector.guids.size(), whole) << "cut at " << cut;
     }
     EXPECT_EQ(Fixture::CountOpenHandles(), before);
+}
+
+TEST_F(AppInfoTest, SelectedReadFillsTheChosenTextsAndReadsPastTheOthers) {
+    Drawing drawing;
+    drawing.firstString = CountedString::Repeated(2500, u'p');
+    drawing.entries = {
+        {SetA, std::u16string(u"first\0rest", 10)},
+        {SetB, CountedString::Repeated(5000, u'b')},  // read past across several refills
+        {SetC, CountedString::Repeated(3000, u'c')},  // chosen across several refills
+        {SetB, u"not chosen"},
+        {SetA, u""},
+    };
+    const WideString path = Fixture::WidePath(folder.write("selected.qdr", drawing));
+    const std::size_t before = Fixture::CountOpenHandles();
+    RecordingSelector selector({SetA, SetC});
+    EXPECT_TRUE(ReadSelectedAppInfo(path.c_str(), selector));
+    EXPECT_EQ(Fixture::CountOpenHandles(), before);
+
+    std::vector<std::string> expectedCalls = {"count 5"};
+    for (int entry = 0; entry < 5; ++entry) {
+        expectedCalls.push_back("select");
+        expectedCalls.push_back("read");
+    }
+    EXPECT_EQ(selector.calls, expectedCalls);
+    const GUID order[] = {SetA, SetB, SetC, SetB, SetA};
+    ASSERT_EQ(selector.guids.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_TRUE(SameGuid(selector.guids[i], order[i])) << "entry " << i;
+    ASSERT_EQ(selector.texts.size(), 3u);
+    EXPECT_EQ(selector.texts[0], ToWide(u"first"));
+    EXPECT_EQ(selector.texts[1], ToWide(std::u16string(3000, u'c')));
+    EXPECT_TRUE(selector.texts[2].empty());
+}
+
+TEST_F(AppInfoTest, FirstSetTextChoosesOnlyTheFirstEntryOfItsSet) {
+    WideString text = ToWide(u"held before");
+    FirstSetText first(SetA, text);
+    EXPECT_EQ(first.select(SetB), nullptr);
+    first.entryRead(SetB);
+    EXPECT_EQ(first.select(SetA), &text);
+    EXPECT_FALSE(first.found()) << "found only once the entry has been read completely";
+    first.entryRead(SetA);
+    EXPECT_TRUE(first.found());
+    EXPECT_EQ(first.select(SetA), nullptr) << "a later entry of the set is read past";
+    first.entryRead(SetA);
+    EXPECT_TRUE(first.found());
 }
 
 TEST_F(AppInfoTest, CountedStringsEndAtTheirFirstZeroUnit) {
@@ -247,6 +334,10 @@ TEST_F(AppInfoTest, CountedStringsEndAtTheirFirstZeroUnit) {
         {"1025 units", CountedString::Repeated(1025, u'y'), std::u16string(1025, u'y')},
         {"65535 units", CountedString::Repeated(65535, u'z'), std::u16string(65535, u'z')},
         {"2000 units cut at 1500", std::u16string(1500, u'w') + std::u16string(500, u'\0'), std::u16string(1500, u'w')},
+        {"a zero after 1029 units, then units again",
+         std::u16string(1029, u'v') + std::u16string(1, u'\0') + u"tail", std::u16string(1029, u'v')},
+        {"units of 0x0100 and 0x8000 are no zeros", std::u16string(u"\x0100\x8000\x0001\xFF00\x0100", 5),
+         std::u16string(u"\x0100\x8000\x0001\xFF00\x0100", 5)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

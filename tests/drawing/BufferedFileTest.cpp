@@ -118,6 +118,51 @@ TEST_F(BufferedFileTest, ReadsDeliverBytesInFileOrder) {
     }
 }
 
+// Skipping consumes bytes as reading does, refills included, but copies them nowhere: the read
+// after a skip delivers the bytes that follow the skipped ones.
+TEST_F(BufferedFileTest, SkipConsumesLikeAReadWithoutCopying) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::uint32_t readFirst;
+        std::uint32_t skip;
+        bool skipped;     // the result of skipBytes
+        int fileReads;    // readFromFile calls of the read, the skip and one more byte
+    };
+    const Case cases[] = {
+        {"within the buffer", 100, 10, 50, true, 1},
+        {"0 bytes", 100, 10, 0, true, 1},
+        {"exactly the rest of the buffer, then a refill for the byte after", 5000, 48, 2000, true, 2},
+        {"across several refills", 9000, 10, 7000, true, 4},
+        {"past the end of the file, which the next read tries again", 3000, 10, 2991, false, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scripted::Calls() = {};
+        Scripted::FileScript script;
+        script.content = Numbered(c.size);
+        BufferedFile buffered;
+        buffered.file = Scripted::Open(script);
+        Bytes first(c.readFirst);
+        ASSERT_TRUE(buffered.readBytes(first.data(), c.readFirst));
+        EXPECT_EQ(buffered.skipBytes(c.skip), c.skipped);
+        unsigned char next = 0;
+        const bool nextRead = buffered.readBytes(&next, 1);
+        EXPECT_EQ(nextRead, c.skipped);
+        if (nextRead) {
+            EXPECT_EQ(next, script.content[c.readFirst + c.skip]);
+        }
+        EXPECT_EQ(Scripted::Calls().reads, c.fileReads);
+    }
+}
+
+TEST_F(BufferedFileTest, SkipOfNothingNeedsNoFile) {
+    BufferedFile reader;
+    EXPECT_TRUE(reader.skipBytes(0));
+    EXPECT_FALSE(reader.skipBytes(1));
+    EXPECT_EQ(Scripted::Calls().reads, 0);
+}
+
 TEST_F(BufferedFileTest, ScanFindsThePatternWithinItsLimit) {
     struct Case {
         const char* name;

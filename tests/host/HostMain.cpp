@@ -61,6 +61,20 @@ int main(int argc, char** argv) {
     const bool marlin = PtIOLite::IsMarlinQdrFile(drawing.c_str(), marker, beforeDot, afterDot);
     check(!marlin || !marker.empty(), "IsMarlinQdrFile");
 
+    // The facts query gives the same answers as the queries above, from one read of the file.
+    PtIOLite::QdrFileFacts facts;
+    const bool read = PtIOLite::GetQdrFileFacts(drawing.c_str(), facts);
+    bool listsMarker = false;
+    for (const PtIOLite::QdrFileFacts::Property& property : facts.forgemontProperties)
+        listsMarker = listsMarker || (property.id == 258 && property.value == value);
+    check(read && facts.opened && facts.version > 0 && facts.forgemont && facts.fileVersion &&
+              facts.versionText == version && facts.major == major && facts.minor == minor &&
+              facts.marlin == marlin && listsMarker && !facts.setGuids.empty(),
+          "GetQdrFileFacts");
+    check(!PtIOLite::GetQdrFileFacts(missing.c_str(), facts) && !facts.opened &&
+              facts.forgemontProperties.empty(),
+          "GetQdrFileFacts on a missing file");
+
     const GUID& set = PtIOLite::GuidForgemontQDR();
     check(set.Data1 == 0xDE84900D && &set == &PtIOLite::GuidForgemontQDR(), "GuidForgemontQDR");
 

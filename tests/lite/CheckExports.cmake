@@ -47,11 +47,18 @@ endforeach()
 list(REMOVE_DUPLICATES actual)
 list(SORT actual)
 
-# A line may start with "elf: " or "pe: " to apply to that format only.
+# A line may start with "elf: " or "pe: " to apply to that format only, or with "c: " for a name
+# that is exported exactly as written, unmangled.
 file(STRINGS ${EXPECTED} lines REGEX "^[^#]")
 set(expected "")
 foreach(line IN LISTS lines)
-  if(line MATCHES "^(elf|pe): (.*)$")
+  if(line MATCHES "^c: (.*)$")
+    list(FIND mangled "${CMAKE_MATCH_1}" found)
+    if(found LESS 0)
+      message(FATAL_ERROR "${LIBRARY} does not export ${CMAKE_MATCH_1} unmangled")
+    endif()
+    list(APPEND expected "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^(elf|pe): (.*)$")
     if(CMAKE_MATCH_1 STREQUAL FORMAT)
       list(APPEND expected "${CMAKE_MATCH_2}")
     endif()

@@ -110,17 +110,35 @@ TEST_F(QueryPipelineTest, SearchesTheFirstTextStoredUnderTheSet) {
     EXPECT_EQ(WideString(value.getString()), ToWide(u"first"));
 }
 
-// The wanted set was read completely, but the block fails later: the whole query fails.
+// The wanted set was read completely, but the block fails later: the whole query fails, wherever
+// in the later entries the file ends, also inside a text that the query reads past.
 TEST_F(QueryPipelineTest, BlockFailingAfterTheWantedEntryGivesFalse) {
     Fixture::Drawing drawing = Fixture::DrawingWithSets({
         {ForgemontSet, ForgemontText(TextProp(258, u"complete"))},
         {OtherSet, u"cut short"},
+        {MarlinSet, std::u16string(3000, u'm')},
     });
-    drawing.truncateAt = drawing.layout().entryOffsets[1] + 18;
+    const Fixture::Layout at = drawing.layout();
+    const std::size_t cuts[] = {
+        at.entryOffsets[1] + 3,          // inside the GUID of the entry after the wanted one
+        at.entryOffsets[1] + 17,         // inside its unit count
+        at.entryOffsets[1] + 18,         // before its text
+        at.entryOffsets[2] - 1,          // its last byte missing
+        at.entryOffsets[2] + 18 + 2500,  // inside a long text, past the first refill
+        at.entriesEnd - 1,               // the block's last byte missing
+    };
+    for (const std::size_t cut : cuts) {
+        SCOPED_TRACE(cut);
+        drawing.truncateAt = cut;
+        const WideString path = write(drawing);
+        PtQdrPropVariant value = Holding(u"old");
+        EXPECT_FALSE(QueryFileProperty(path.c_str(), ForgemontSet, 258, value));
+        EXPECT_EQ(WideString(value.getString()), ToWide(u"old"));
+    }
+    drawing.truncateAt.reset();
     const WideString path = write(drawing);
-    PtQdrPropVariant value = Holding(u"old");
-    EXPECT_FALSE(QueryFileProperty(path.c_str(), ForgemontSet, 258, value));
-    EXPECT_EQ(WideString(value.getString()), ToWide(u"old"));
+    PtQdrPropVariant value;
+    EXPECT_TRUE(QueryFileProperty(path.c_str(), ForgemontSet, 258, value)) << "the whole block reads";
 }
 
 // Nothing is kept between queries: a changed file gives the changed answer, and every file is

@@ -1,9 +1,11 @@
 // Tests of the FileIO platform service: opening, status, reading, seeking, sharing of copies,
 // non-ASCII paths, and every descriptor or handle released.
 #include "platform/FileIO.h"
+#include "platform/FileIOShared.h"
 
 #include "PtIOLite.h"
 #include "fixture/DrawingWriter.h"
+#include "fixture/NotPlainFiles.h"
 #include "fixture/OpenHandles.h"
 #include "fixture/TempFolder.h"
 
@@ -72,6 +74,41 @@ TEST_F(FileIOTest, ReadsDeliverTheFileThenNothingAtItsEnd) {
     EXPECT_FALSE(file.readFromFile(nullptr, 0, nullptr)) << "no place for the count";
 }
 
+// The read that both implementations share, over a scripted system read: one system read per
+// read, so the end of a file costs no read that delivers nothing.
+TEST(ReadWithOneCall, MakesOneSystemReadPerRead) {
+    struct Case {
+        const char* name;
+        bool open;
+        long long delivery;  // what the system read delivers; -1 fails
+        bool result;
+        unsigned int delivered;
+        int systemReads;
+    };
+    const Case cases[] = {
+        {"all that was asked for", true, 100, true, 100, 1},
+        {"fewer: the end of the file", true, 60, true, 60, 1},
+        {"nothing: at the end", true, 0, true, 0, 1},
+        {"a failure", true, -1, false, 0, 1},
+        {"a file that is not open", false, 100, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int reads = 0;
+        auto systemRead = [&](unsigned char* out, unsigned int wanted) -> long long {
+            ++reads;
+            if (c.delivery > 0)
+                std::fill(out, out + std::min<long long>(c.delivery, wanted), 0xAB);
+            return c.delivery;
+        };
+        unsigned char buffer[100];
+        unsigned int delivered = 7;
+        EXPECT_EQ(Shared::ReadWithOneCall(c.open, systemRead, buffer, sizeof buffer, &delivered), c.result);
+        EXPECT_EQ(delivered, c.delivered);
+        EXPECT_EQ(reads, c.systemReads);
+    }
+}
+
 TEST_F(FileIOTest, SeekMovesTheNextRead) {
     struct Case {
         const char* name;
@@ -132,8 +169,6 @@ TEST_F(FileIOTest, FilesThatCannotBeOpenedReportWhy) {
          FileShareAll, FileOpenExisting, FileStatus::NotFound},
         {"an empty path", WideString(), FileCharUtf16, FileOpenRead, FileShareAll, FileOpenExisting,
          FileStatus::NotFound},
-        {"a folder", WidePath(folder.path()), FileCharUtf16, FileOpenRead, FileShareAll, FileOpenExisting,
-         FileStatus::NotAFile},
         {"a lone high surrogate at the end", withLast(missing, WideChar(0xD800)), FileCharUtf16, FileOpenRead,
          FileShareAll, FileOpenExisting, anyFailure},
         {"a lone low surrogate", withLast(missing, WideChar(0xDC00)), FileCharUtf16, FileOpenRead, FileShareAll,
@@ -167,6 +202,34 @@ TEST_F(FileIOTest, FilesThatCannotBeOpenedReportWhy) {
         }
         EXPECT_EQ(CountOpenHandles(), before);
         EXPECT_FALSE(std::filesystem::exists(folder.path() / "missing.bin")) << "a file was created";
+    }
+}
+
+// A folder, a pipe or a device is never waited for, and a folder or pipe never delivers a byte:
+// the Windows build refuses them at the open, the POSIX build at the first read, which is
+// positioned and so fails for them. /dev/null and /dev/zero read as what they hold.
+TEST_F(FileIOTest, NotPlainFilesDeliverNothingAndNeverWait) {
+    const PtIOLite::Fixture::NotPlainFiles specials(folder, content);
+    for (const PtIOLite::Fixture::NotPlainFile& special : specials.all()) {
+        SCOPED_TRACE(special.what);
+        const std::size_t before = CountOpenHandles();
+        {
+            const File file = OpenForReading(WidePath(special.path));
+            unsigned char bytes[16] = {};
+            unsigned int delivered = 7;
+            const bool read = file.readFromFile(bytes, sizeof bytes, &delivered);
+            if (file.openStatus() != 0) {
+                EXPECT_EQ(file.openStatus(), FileStatus::NotAFile);
+            }
+            if (special.readsAsZeros) {
+                EXPECT_TRUE(read);
+                EXPECT_TRUE(std::all_of(bytes, bytes + delivered, [](unsigned char b) { return b == 0; }));
+            } else {
+                EXPECT_FALSE(read);
+                EXPECT_EQ(delivered, 0u);
+            }
+        }
+        EXPECT_EQ(CountOpenHandles(), before);
     }
 }
 

@@ -253,6 +253,45 @@ TEST_F(Qdrinfo, JsonLinesCarryEveryAnswerUnderStableNames) {
               (std::vector<std::string>{"path", "readable", "error"}));
 }
 
+// --all lists the Forgemont set's properties after those asked for by id, in the set's order, in
+// both layouts; an element that no id can ask for is not among them.
+TEST_F(Qdrinfo, ListsEveryForgemontPropertyWithAll) {
+    const ChildResult text =
+        run({"--all", "--prop", "302", "--prop", "999", "samples/forgemont.qdr"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, "samples/forgemont.qdr\n"
+                        "  extension   yes\n"
+                        "  forgemont   yes\n"
+                        "  version     12.3.0.0007 (major 12, minor 3)\n"
+                        "  marlin      no\n"
+                        "  prop 302    double    2.5\n"
+                        "  prop 999    absent\n"
+                        "  prop 258    text      \"Forgemont Designer 12\"\n"
+                        "  prop 24004  text      \"12,3,0,7\"\n"
+                        "  prop 300    int       -42\n"
+                        "  prop 301    uint      4000000000\n"
+                        "  prop 303    bool      true\n"
+                        "  prop 304    datetime  2024-05-17T09:30:00Z (1715938200 s)\n"
+                        "\n"
+                        "1 file: 1 read (1 Forgemont, 0 Marlin, 0 not drawings), 0 unreadable\n");
+
+    using PtIOLite::Fixture::ForgemontDrawing;
+    using PtIOLite::Fixture::Prop;
+    folder_.write("unmarked.qdr",
+                  ForgemontDrawing(u"<prop id=\"007\"><int>7</int></prop>" + Prop(8, u"int", u"8") +
+                                   Prop(7, u"boolval", u"true") + Prop(8, u"int", u"9")));
+    const ChildResult asJson = run({"--json", "--all", "unmarked.qdr"});
+    EXPECT_EQ(asJson.status, 0) << asJson.err;
+    const std::vector<json> lines = JsonLines(asJson.out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].at("drawing"), true) << "a property was found";
+    EXPECT_EQ(lines[0].at("props"), json::parse(R"([
+        {"id": 8, "kind": "int", "value": 8}, {"id": 7, "kind": "bool", "value": true}])"));
+
+    const ChildResult without = run({"--json", "unmarked.qdr"});
+    EXPECT_EQ(JsonLines(without.out).at(0).at("props"), json::array());
+}
+
 TEST_F(Qdrinfo, ReportsProblemsAndExitsWithTheirStatus) {
     fs::create_directories(work_ / "empty folder");
     { std::ofstream(work_ / "notes.txt") << "not a drawing\n"; }

@@ -1,13 +1,14 @@
-// Answers.cpp - asks the library's exported queries about one file.
+// Answers.cpp - asks the library about one file: one facts query reads it once.
 #include "qdrinfo/Answers.h"
 
 #include "common/Unicode.h"
 #include "common/Platform.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 namespace qdrinfo {
 
@@ -22,8 +23,9 @@ std::string SystemReason(int error) {
     return error != 0 ? std::generic_category().message(error) : "the system gave no reason";
 }
 
-// The library answers "no" alike for a file it cannot open and for one that is no drawing, so the
-// tool opens the file itself first and reads one byte; an empty file is readable.
+// The library answers "no" alike for a file it cannot open or read and for one that is no drawing,
+// so for a file whose header it did not read the tool opens the file itself and reads one byte,
+// for the system's reason; an empty file is readable.
 std::string CheckReadable(const Input& input) {
     errno = 0;
     std::ifstream file(NativePath(input.name), std::ios::binary);
@@ -37,27 +39,35 @@ std::string CheckReadable(const Input& input) {
     return {};
 }
 
-// The Marlin number pair, written by IsMarlinQdrFile only when the file holds one. Every pair of
-// numbers can be stored, so a single sentinel cannot tell "not written" from "written"; a second
-// call with another sentinel settles the rare case in which the first one came back unchanged.
-void AskMarlin(const PtIOLite::WideChar* path, FileAnswers& answers) {
-    PtIOLite::WideString marker;
-    std::int32_t beforeDot = INT_MIN;
-    std::int32_t afterDot = INT_MIN;
-    answers.marlin = PtIOLite::IsMarlinQdrFile(path, marker, beforeDot, afterDot);
-    if (!answers.marlin)
-        return;  // the pair of a file without a marker is not reported
-    answers.marlinMarker = EncodeUtf8(marker, LoneSurrogates::Replace);
-    if (beforeDot == INT_MIN && afterDot == INT_MIN) {
-        beforeDot = 0;
-        afterDot = 0;
-        PtIOLite::IsMarlinQdrFile(path, marker, beforeDot, afterDot);
-        if (beforeDot == 0 && afterDot == 0)
-            return;
+// A copy of the value: the variant owns its text and cannot be copied itself.
+PtIOLite::PtQdrPropVariant CopyOf(const PtIOLite::PtQdrPropVariant& value) {
+    using PtIOLite::PtQdrPropVariant;
+    PtQdrPropVariant copy;
+    switch (value.kind()) {
+    case PtQdrPropVariant::KindDouble: copy.setDouble(value.getDouble()); break;
+    case PtQdrPropVariant::KindBool: copy.setBool(value.getBool()); break;
+    case PtQdrPropVariant::KindInt: copy.setInt(value.getInt()); break;
+    case PtQdrPropVariant::KindUInt: copy.setUInt(value.getUInt()); break;
+    case PtQdrPropVariant::KindTime: copy.setTime(value.getTime()); break;
+    case PtQdrPropVariant::KindString: copy.setString(value.getString()); break;
+    default: break;
     }
-    answers.hasMarlinPair = true;
-    answers.beforeDot = beforeDot;
-    answers.afterDot = afterDot;
+    return copy;
+}
+
+// The answer of GetForgemontAppInfoProperty for one id: found exactly when the facts list it,
+// with the value they list.
+PropertyAnswer AnswerFor(std::uint32_t id, const PtIOLite::QdrFileFacts& facts) {
+    PropertyAnswer answer;
+    answer.id = id;
+    for (const PtIOLite::QdrFileFacts::Property& property : facts.forgemontProperties) {
+        if (property.id == id) {
+            answer.found = true;
+            answer.value = CopyOf(property.value);
+            break;
+        }
+    }
+    return answer;
 }
 
 } // namespace
@@ -71,34 +81,57 @@ bool FileAnswers::drawing() const {
     return false;
 }
 
-FileAnswers AskFile(const Input& input, const std::vector<std::uint32_t>& propertyIds) {
+FileAnswers AskFile(const Input& input, const std::vector<std::uint32_t>& propertyIds,
+                    bool allProperties) {
     FileAnswers answers;
     answers.name = input.name;
-    answers.problem = input.problem.empty() ? CheckReadable(input) : input.problem;
-    if (!answers.readable())
+    if (!input.problem.empty()) {
+        answers.problem = input.problem;
         return answers;
-
-    const PtIOLite::WideChar* path = input.libraryPath.c_str();
-    answers.extension = PtIOLite::IsPlotraneExtension(path);
-    answers.forgemont = PtIOLite::IsForgemontQdrFile(path);
-
-    PtIOLite::WideString versionText;
-    answers.hasVersion =
-        PtIOLite::GetForgemontFileVersion(path, answers.major, answers.minor, versionText);
-    if (answers.hasVersion) {
-        answers.versionText = EncodeUtf8(versionText, LoneSurrogates::Replace);
-    } else {
-        answers.major = 0;  // written even on some failures; not an answer then
-        answers.minor = 0;
     }
 
-    AskMarlin(path, answers);
+    PtIOLite::QdrFileFacts facts;
+    PtIOLite::GetQdrFileFacts(input.libraryPath.c_str(), facts);
+    // A file whose header the library read with a known tag is readable; for any other the
+    // tool's own open tells an unreadable file from one that is no drawing.
+    if (facts.version == 0) {
+        answers.problem = CheckReadable(input);
+        if (!answers.readable())
+            return answers;
+    }
 
-    answers.properties.resize(propertyIds.size());
-    for (std::size_t i = 0; i < propertyIds.size(); ++i) {
-        PropertyAnswer& property = answers.properties[i];
-        property.id = propertyIds[i];
-        property.found = PtIOLite::GetForgemontAppInfoProperty(path, property.id, property.value);
+    answers.extension = facts.extension;
+    answers.forgemont = facts.forgemont;
+    answers.hasVersion = facts.fileVersion;
+    if (answers.hasVersion) {
+        // major and minor are written on some failures too; they are no answer then.
+        answers.versionText = EncodeUtf8(facts.versionText, LoneSurrogates::Replace);
+        answers.major = facts.major;
+        answers.minor = facts.minor;
+    }
+
+    // The pair of a file without a marker is not reported.
+    answers.marlin = facts.marlin;
+    if (answers.marlin) {
+        answers.marlinMarker = EncodeUtf8(facts.marlinMarker, LoneSurrogates::Replace);
+        answers.hasMarlinPair = facts.marlinPairWritten;
+        answers.beforeDot = facts.beforeDot;
+        answers.afterDot = facts.afterDot;
+    }
+
+    answers.properties.reserve(propertyIds.size());
+    for (const std::uint32_t id : propertyIds)
+        answers.properties.push_back(AnswerFor(id, facts));
+    if (allProperties) {
+        for (PtIOLite::QdrFileFacts::Property& property : facts.forgemontProperties) {
+            if (std::find(propertyIds.begin(), propertyIds.end(), property.id) != propertyIds.end())
+                continue;
+            PropertyAnswer answer;
+            answer.id = property.id;
+            answer.found = true;
+            answer.value = std::move(property.value);
+            answers.properties.push_back(std::move(answer));
+        }
     }
     return answers;
 }

@@ -1,4 +1,4 @@
-// Answers.h - what the library answers about one file, asked through its exports as a host asks.
+// Answers.h - what the library answers about one file, read once through its facts query.
 #ifndef PTIOLITE_QDRINFO_ANSWERS_H
 #define PTIOLITE_QDRINFO_ANSWERS_H
 
@@ -39,17 +39,23 @@ struct FileAnswers {
     std::int32_t beforeDot = 0;
     std::int32_t afterDot = 0;
 
-    std::vector<PropertyAnswer> properties;  // in the order the ids were given
+    // In the order the ids were given, then with --all the Forgemont set's other properties.
+    std::vector<PropertyAnswer> properties;
 
     bool readable() const { return problem.empty(); }
     // A file counts as a drawing when the library found anything in it: an application-
-    // information block with a Forgemont or Marlin answer, a file version or a property asked for.
+    // information block with a Forgemont or Marlin answer, a file version or a property asked for
+    // (with --all, any Forgemont property).
     bool drawing() const;
 };
 
-// Opens the file to tell an unreadable file from one that is no drawing, then asks the library.
-// Never fails otherwise; the library's allocation failures pass through.
-FileAnswers AskFile(const Input& input, const std::vector<std::uint32_t>& propertyIds);
+// Asks the library about the file, and for a file whose header it could not read opens the file
+// itself to tell an unreadable file from one that is no drawing. The properties are those of
+// propertyIds in their order, then with allProperties every other property of the Forgemont set
+// in the order in which the set's text first holds them. Never fails otherwise; the library's
+// allocation failures pass through.
+FileAnswers AskFile(const Input& input, const std::vector<std::uint32_t>& propertyIds,
+                    bool allProperties);
 
 } // namespace qdrinfo
 

@@ -37,6 +37,7 @@ struct Options {
     std::vector<std::string> propertyTexts;
     std::vector<std::uint32_t> propertyIds;
     bool json = false;
+    bool allProperties = false;
     bool recursive = false;
     unsigned jobs = 1;
 };
@@ -125,7 +126,7 @@ int Run(const Options& options) {
 
     RunOrdered<FileAnswers>(
         inputs.size(), options.jobs,
-        [&](std::size_t i) { return AskFile(inputs[i], options.propertyIds); },
+        [&](std::size_t i) { return AskFile(inputs[i], options.propertyIds, options.allProperties); },
         [&](std::size_t i, FileAnswers answers) {
             tally.add(answers);
             if (!answers.readable())
@@ -174,6 +175,8 @@ int main(int argc, char** argv) {
             ->allow_extra_args(false)  // one id per --prop, so that FILE... can follow it
             ->check(CLI::Validator(
                 [](std::string& text) { return CheckPropertyId(text); }, "", "property id"));
+        app.add_flag("--all", options.allProperties,
+                     "Also show every other property of the Forgemont set, in the set's order");
         app.add_flag("--json", options.json,
                      "One JSON object per file and line (JSON Lines), fields as in README.md");
         app.add_flag("-r,--recursive", options.recursive,

@@ -20,10 +20,18 @@ namespace qdrinfo {
 // on the calling thread for i = 0, 1, ... in that order, as soon as each result is there. While
 // it waits, tick(finished) is called on the calling thread about every `interval`, with the
 // number of results finished so far. An exception from work stops the remaining work and is
-// thrown again here after every thread has ended; one from deliver or tick likewise.
+// thrown again here after every thread has ended; one from deliver or tick likewise. With one
+// job, or one item, the work runs on the calling thread itself, between the deliveries: a scan
+// then pays no hand-over between threads per item, and tick is not needed since nothing waits.
 template <typename Result, typename Work, typename Deliver, typename Tick>
 void RunOrdered(std::size_t count, unsigned jobs, Work work, Deliver deliver, Tick tick,
                 std::chrono::milliseconds interval) {
+    if (jobs <= 1 || count <= 1) {
+        for (std::size_t i = 0; i < count; ++i)
+            deliver(i, work(i));
+        return;
+    }
+
     std::vector<std::optional<Result>> results(count);
     std::mutex mutex;
     std::condition_variable ready;
@@ -49,12 +57,11 @@ void RunOrdered(std::size_t count, unsigned jobs, Work work, Deliver deliver, Ti
         }
     };
 
-    const unsigned threads = static_cast<unsigned>(
-        std::max<std::size_t>(1, std::min<std::size_t>(jobs == 0 ? 1 : jobs, count)));
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs, count));
     std::vector<std::thread> pool;
     pool.reserve(threads);
     try {
-        for (unsigned t = 0; t < threads && count > 0; ++t)
+        for (unsigned t = 0; t < threads; ++t)
             pool.emplace_back(worker);
 
         for (std::size_t i = 0; i < count; ++i) {

@@ -1,0 +1,104 @@
+// BareFloor.h - the floor that a drawing query is measured against: the file reads that no query
+// can avoid, written straight against the operating system, without the library's file class.
+//
+// One query opens the file, reads its 128-byte header and closes it; then opens it again, seeks
+// to the application-information block, reads the block in 2048-byte pieces to the end of its
+// last entry, and closes it. ReadLikeOneQuery makes exactly those calls: POSIX open, read, lseek
+// and close, or Win32 CreateFileW, ReadFile, SetFilePointerEx and CloseHandle. The path is given
+// in the system's own form (NativePathOf), converted once beforehand, because converting it is
+// the library's work, not the system's.
+#ifndef PTIOLITE_BENCH_BAREFLOOR_H
+#define PTIOLITE_BENCH_BAREFLOOR_H
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace PtIOLite {
+namespace Bench {
+
+#ifdef _WIN32
+using NativePath = std::wstring;
+#else
+using NativePath = std::string;
+#endif
+
+inline NativePath NativePathOf(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return path.wstring();
+#else
+    return path.string();
+#endif
+}
+
+// Where one query reads: the block's offset and its size up to the end of its last entry.
+struct BlockExtent {
+    std::uint32_t offset;
+    std::size_t size;
+};
+
+// The bare reads of one query. Returns the bytes read, so that the compiler keeps every call.
+inline std::size_t ReadLikeOneQuery(const NativePath& path, BlockExtent block) {
+    constexpr std::size_t HeaderSize = 128;
+    constexpr std::size_t PieceSize = 2048;
+    unsigned char buffer[PieceSize];
+    std::size_t total = 0;
+#ifdef _WIN32
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE header = ::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD got = 0;
+    if (header != INVALID_HANDLE_VALUE) {
+        if (::ReadFile(header, buffer, HeaderSize, &got, nullptr))
+            total += got;
+        ::CloseHandle(header);
+    }
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        LARGE_INTEGER distance;
+        distance.QuadPart = block.offset;
+        if (::SetFilePointerEx(file, distance, nullptr, FILE_BEGIN)) {
+            for (std::size_t read = 0; read < block.size; read += PieceSize) {
+                if (!::ReadFile(file, buffer, PieceSize, &got, nullptr) || got == 0)
+                    break;
+                total += got;
+            }
+        }
+        ::CloseHandle(file);
+    }
+#else
+    const int header = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (header >= 0) {
+        const ssize_t got = ::read(header, buffer, HeaderSize);
+        total += got > 0 ? static_cast<std::size_t>(got) : 0;
+        ::close(header);
+    }
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file >= 0) {
+        if (::lseek(file, static_cast<off_t>(block.offset), SEEK_SET) >= 0) {
+            for (std::size_t read = 0; read < block.size; read += PieceSize) {
+                const ssize_t got = ::read(file, buffer, PieceSize);
+                if (got <= 0)
+                    break;
+                total += static_cast<std::size_t>(got);
+            }
+        }
+        ::close(file);
+    }
+#endif
+    return total;
+}
+
+} // namespace Bench
+} // namespace PtIOLite
+
+#endif // PTIOLITE_BENCH_BAREFLOOR_H

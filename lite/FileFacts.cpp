@@ -1,0 +1,131 @@
+// FileFacts.cpp - the facts query: every cheap answer about a path from one header probe and one
+// block read, concluded as the exported queries conclude them.
+#include "PtIOLite.h"
+
+#include "drawing/AppInfo.h"
+#include "drawing/HeaderProbe.h"
+#include "lite/DrawingAnswers.h"
+#include "lite/PropertySets.h"
+#include "propset/PropertyLookup.h"
+
+#include <utility>
+#include <vector>
+
+namespace PtIOLite {
+
+namespace {
+
+// What the facts need from the block: the GUID of every entry, and the texts that the queries
+// search, that is the first text stored under the Forgemont and under the Marlin GUID (a later
+// entry under the same GUID is never searched). The texts of other entries are read past.
+class FactsBlockReader final : public AppInfoSelector {
+public:
+    explicit FactsBlockReader(std::vector<GUID>& setGuids) noexcept
+        : setGuids(setGuids), forgemont(ForgemontPropSetGuid, forgemontText),
+          marlin(MarlinPropSetGuid, marlinText) {}
+
+    void onEntryCount(std::uint32_t) override {}
+
+    WideString* selectText(const GUID& setGuid) override {
+        if (WideString* text = forgemont.select(setGuid))
+            return text;
+        return marlin.select(setGuid);
+    }
+
+    void onEntryRead(const GUID& setGuid) override {
+        setGuids.push_back(setGuid);
+        forgemont.entryRead(setGuid);
+        marlin.entryRead(setGuid);
+    }
+
+    // Null when the block holds no entry under the GUID.
+    const WideString* forgemontSet() const { return forgemont.found() ? &forgemontText : nullptr; }
+    const WideString* marlinSet() const { return marlin.found() ? &marlinText : nullptr; }
+
+private:
+    std::vector<GUID>& setGuids;
+    WideString forgemontText;
+    WideString marlinText;
+    FirstSetText forgemont;
+    FirstSetText marlin;
+};
+
+// The text that the text getter gives for property propId of a set, from the list of all its
+// properties: empty when it is missing or holds no text.
+const WideChar* ListedText(const std::vector<QdrFileFacts::Property>& properties,
+                           std::uint32_t propId) {
+    static constexpr WideChar NoText[1] = {0};
+    for (const QdrFileFacts::Property& property : properties)
+        if (property.id == propId)
+            return property.value.getString();  // empty for a value of another kind
+    return NoText;
+}
+
+void ConcludeForgemont(QdrFileFacts& facts) {
+    facts.forgemont = facts.extension &&
+                      IsForgemontMarker(ListedText(facts.forgemontProperties, ForgemontMarkerId));
+
+    FileVersionAnswer version =
+        ReadFileVersion(ListedText(facts.forgemontProperties, ForgemontFileVersionId));
+    facts.fileVersion = version.result;
+    facts.majorMinorWritten = version.majorMinorWritten;
+    facts.major = version.major;
+    facts.minor = version.minor;
+    facts.versionText.swap(version.versionText);
+}
+
+// IsMarlinQdrFile opens nothing and writes nothing without the extension. The Marlin set is
+// listed like the Forgemont one, which reads its set marker once for both properties.
+void ConcludeMarlin(const WideString* marlinText, QdrFileFacts& facts) {
+    if (!facts.extension)
+        return;
+    std::vector<QdrFileFacts::Property> marlin;
+    marlin.reserve(4);  // the set usually holds the two properties and little else
+    if (marlinText != nullptr)
+        ListNumberedProperties(MarlinPropSetGuid, *marlinText, marlin);
+    facts.marlinMarker = ListedText(marlin, MarlinMarkerId);
+    facts.marlin = IsMarlinMarker(facts.marlinMarker.c_str());
+    const MarlinPairAnswer pair = ReadMarlinPair(ListedText(marlin, MarlinNumberPairId));
+    facts.marlinPairWritten = pair.written;
+    facts.beforeDot = pair.beforeDot;
+    facts.afterDot = pair.afterDot;
+}
+
+// Resets every field of facts, keeping the room its lists had, so that a caller that asks about
+// many files with one object does not allocate the lists anew for each.
+void Reset(QdrFileFacts& facts) {
+    std::vector<QdrFileFacts::Property> properties = std::move(facts.forgemontProperties);
+    std::vector<GUID> setGuids = std::move(facts.setGuids);
+    properties.clear();
+    setGuids.clear();
+    facts = QdrFileFacts();
+    facts.forgemontProperties = std::move(properties);
+    facts.setGuids = std::move(setGuids);
+}
+
+} // namespace
+
+bool GetQdrFileFacts(const WideChar* path, QdrFileFacts& facts) {
+    Reset(facts);
+    facts.extension = IsPlotraneExtension(path);
+
+    const HeaderProbe probe = ProbeQdrHeader(path);
+    facts.opened = probe.opened;
+    facts.version = probe.version;
+
+    FactsBlockReader reader(facts.setGuids);
+    facts.blockRead = ReadSelectedAppInfo(path, probe, reader);
+    if (!facts.blockRead) {
+        // The queries ignore the entries of a block that failed part-way.
+        facts.setGuids.clear();
+        return false;
+    }
+
+    if (const WideString* forgemontText = reader.forgemontSet())
+        ListNumberedProperties(ForgemontPropSetGuid, *forgemontText, facts.forgemontProperties);
+    ConcludeForgemont(facts);
+    ConcludeMarlin(reader.marlinSet(), facts);
+    return true;
+}
+
+} // namespace PtIOLite

@@ -1,0 +1,221 @@
+// Module.cpp - ptiolite._ptiolite: the library's seven queries and its facts, for Python. Every
+// call into the library runs with the interpreter lock released, so that threads read files in
+// parallel.
+#include "Arguments.h"
+#include "Facts.h"
+
+#include "qdrinfo/Inputs.h"
+
+#include <PtIOLite.h>
+
+#include <pybind11/pybind11.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace py = pybind11;
+using namespace ptiolite_python;
+using PtIOLite::WideString;
+
+bool HasDrawingExtension(py::handle path) {
+    const WideString wide = ExtensionPath(FileName(path));
+    py::gil_scoped_release unlocked;
+    return PtIOLite::IsPlotraneExtension(wide.c_str());
+}
+
+bool IsForgemont(py::handle path) {
+    const WideString wide = LibraryPath(FileName(path));
+    py::gil_scoped_release unlocked;
+    return PtIOLite::IsForgemontQdrFile(wide.c_str());
+}
+
+py::object ForgemontVersion(py::handle path, py::handle versionType) {
+    const WideString wide = LibraryPath(FileName(path));
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
+    WideString text;
+    bool found = false;
+    {
+        py::gil_scoped_release unlocked;
+        found = PtIOLite::GetForgemontFileVersion(wide.c_str(), major, minor, text);
+    }
+    if (!found)
+        return py::none();
+    return versionType(major, minor, Text(text));
+}
+
+py::object Marlin(py::handle path, py::handle marlinType) {
+    const WideString wide = LibraryPath(FileName(path));
+    WideString marker;
+    bool found = false;
+    bool pairWritten = false;
+    std::int32_t beforeDot = INT_MIN;
+    std::int32_t afterDot = INT_MIN;
+    {
+        py::gil_scoped_release unlocked;
+        found = PtIOLite::IsMarlinQdrFile(wide.c_str(), marker, beforeDot, afterDot);
+        // The pair is written only when the file holds one, and any pair can be stored: when the
+        // first sentinel comes back unchanged, a second one tells whether it was written.
+        pairWritten = beforeDot != INT_MIN || afterDot != INT_MIN;
+        if (found && !pairWritten) {
+            beforeDot = 0;
+            afterDot = 0;
+            PtIOLite::IsMarlinQdrFile(wide.c_str(), marker, beforeDot, afterDot);
+            pairWritten = beforeDot != 0 || afterDot != 0;
+        }
+    }
+    if (!found)
+        return py::none();
+    const py::object pair =
+        pairWritten ? py::object(py::make_tuple(beforeDot, afterDot)) : py::none();
+    return marlinType(Text(marker), pair);
+}
+
+py::object ForgemontProperty(py::handle path, py::handle id) {
+    const WideString wide = LibraryPath(FileName(path));
+    const std::uint32_t propId = PropertyId(id);
+    PtIOLite::PtQdrPropVariant value;
+    bool found = false;
+    {
+        py::gil_scoped_release unlocked;
+        found = PtIOLite::GetForgemontAppInfoProperty(wide.c_str(), propId, value);
+    }
+    return found ? PropertyValue(value) : py::none();
+}
+
+py::object ForgemontPropertyText(py::handle path, py::handle id) {
+    const WideString wide = LibraryPath(FileName(path));
+    const std::uint32_t propId = PropertyId(id);
+    WideString value;
+    bool found = false;
+    {
+        py::gil_scoped_release unlocked;
+        found = PtIOLite::GetForgemontAppInfoProperty(wide.c_str(), propId, value);
+    }
+    return found ? py::object(Text(value)) : py::none();
+}
+
+// The Forgemont set's GUID as the 16 bytes of its UUID: the three fields big-endian, then the
+// eight bytes as they are.
+py::bytes ForgemontSetBytes() {
+    const GUID& guid = PtIOLite::GuidForgemontQDR();
+    std::string bytes;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes += static_cast<char>(guid.Data1 >> shift & 0xFF);
+    for (std::uint16_t field : {guid.Data2, guid.Data3}) {
+        bytes += static_cast<char>(field >> 8 & 0xFF);
+        bytes += static_cast<char>(field & 0xFF);
+    }
+    bytes.append(reinterpret_cast<const char*>(guid.Data4), sizeof guid.Data4);
+    return py::bytes(bytes);
+}
+
+py::list Dicts(const std::vector<FileToRead>& inputs) {
+    std::vector<FileAnswer> answers;
+    {
+        py::gil_scoped_release unlocked;
+        answers = ReadAnswers(inputs);
+    }
+    py::list dicts;
+    for (const FileAnswer& answer : answers)
+        dicts.append(FactsDict(answer));
+    return dicts;
+}
+
+py::dict Facts(py::handle path) {
+    const std::string name = FileName(path);
+    std::vector<qdrinfo::Input> inputs;
+    {
+        py::gil_scoped_release unlocked;
+        inputs = qdrinfo::CollectInputs({name}, false);
+    }
+    const qdrinfo::Input& input = inputs.front();  // one argument, not recursive: one input
+    return Dicts({{input.name, input.name, input.libraryPath, input.problem}})[0];
+}
+
+// The inputs that paths stand for, in qdrinfo's order and with its problems, as pairs of the
+// name (bytes) and the problem (None for a file to read): the plain form in which they travel to
+// the workers of a cluster.
+py::list CollectInputs(py::iterable paths, bool recursive) {
+    std::vector<std::string> names;
+    for (py::handle path : paths)
+        names.push_back(FileName(path));
+    std::vector<qdrinfo::Input> inputs;
+    {
+        py::gil_scoped_release unlocked;
+        inputs = qdrinfo::CollectInputs(names, recursive);
+    }
+    py::list pairs;
+    for (const qdrinfo::Input& input : inputs)
+        pairs.append(py::make_tuple(py::bytes(input.name),
+                                    input.problem.empty() ? py::object(py::none())
+                                                          : py::object(py::str(input.problem))));
+    return pairs;
+}
+
+// The facts dicts of inputs made by CollectInputs, in their order. A relative name is opened in
+// folder when one is given (bytes: the folder of the process that listed it, since a worker of a
+// cluster runs elsewhere), and shown as it is.
+py::list ReadInputs(py::iterable pairs, py::object folder) {
+    const std::string base = folder.is_none() ? std::string() : FileName(folder);
+    std::vector<FileToRead> inputs;
+    for (py::handle pair : pairs) {
+        const py::sequence items = py::reinterpret_borrow<py::sequence>(pair);
+        FileToRead input{items[0].cast<std::string>(), {}, {}, {}};
+        if (!items[1].is_none()) {
+            input.problem = items[1].cast<std::string>();
+        } else {
+            const bool relative = input.name.rfind('/', 0) != 0;
+            input.opened = base.empty() || !relative ? input.name : base + "/" + input.name;
+            input.libraryPath = LibraryPath(input.opened);
+        }
+        inputs.push_back(std::move(input));
+    }
+    return Dicts(inputs);
+}
+
+} // namespace
+
+PYBIND11_MODULE(_ptiolite, module) {
+    module.doc() = "The queries of libptiolite on QDR drawing files.";
+    const py::object namedtuple = py::module_::import("collections").attr("namedtuple");
+    const py::object versionType = namedtuple("ForgemontVersion", "major minor text");
+    const py::object marlinType = namedtuple("Marlin", "marker pair");
+    versionType.attr("__module__") = "ptiolite";
+    marlinType.attr("__module__") = "ptiolite";
+    module.attr("ForgemontVersion") = versionType;
+    module.attr("Marlin") = marlinType;
+
+    module.def("has_drawing_extension", &HasDrawingExtension, py::arg("path"),
+               "Whether the file name ends in the drawing extension .QDR, letter case ignored. "
+               "The file is not opened.");
+    module.def("is_forgemont", &IsForgemont, py::arg("path"),
+               "Whether the path has the drawing extension and the file is a Forgemont drawing.");
+    module.def(
+        "forgemont_version",
+        [versionType](py::handle path) { return ForgemontVersion(path, versionType); },
+        py::arg("path"),
+        "The Forgemont file version as ForgemontVersion(major, minor, text), or None.");
+    module.def(
+        "marlin", [marlinType](py::handle path) { return Marlin(path, marlinType); },
+        py::arg("path"),
+        "Marlin(marker, pair) for a Marlin drawing, pair being (before_dot, after_dot) or None "
+        "when the file holds none; None for any other file.");
+    module.def("forgemont_property", &ForgemontProperty, py::arg("path"), py::arg("prop_id"),
+               "The value of a Forgemont property as str, int, float, bool or datetime (UTC); "
+               "None when the file has none, and for a date-time the library cannot represent.");
+    module.def("forgemont_property_text", &ForgemontPropertyText, py::arg("path"),
+               py::arg("prop_id"),
+               "A Forgemont property as the library's text: '' when its value is not a text; "
+               "None when the file has none.");
+    module.def("facts", &Facts, py::arg("path"),
+               "Everything the library says about the file, as a dict with the fields of one "
+               "line of qdrinfo --json --all.");
+    module.def("_collect_inputs", &CollectInputs, py::arg("paths"), py::arg("recursive"));
+    module.def("_read_inputs", &ReadInputs, py::arg("inputs"), py::arg("folder") = py::none());
+    module.attr("FORGEMONT_SET") =
+        py::module_::import("uuid").attr("UUID")(py::arg("bytes") = ForgemontSetBytes());
+}
