@@ -5,7 +5,7 @@ set -euo pipefail
 PTIOLITE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$PTIOLITE_ROOT"
 
-scripts/setup.sh native
+scripts/setup.sh native python
 cmake --preset linux >/dev/null
 cmake --build --preset linux --target qdrinfo -j "$(nproc)"
 qdrinfo=build/linux/tools/qdrinfo/qdrinfo

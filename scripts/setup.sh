@@ -15,9 +15,13 @@ packages_native=(
   python3                              # the ctypes host of the C interface
 )
 
-# The Python module and its tests (Linux only): the binding, the test runner, the cluster scan.
-packages+=(
+# The Python module (Linux only), which the presets linux and linux-clang build: the binding.
+packages_python=(
   pybind11-dev python3-dev
+)
+
+# The Python module's tests: the test runner, the cluster scan.
+packages_python_tests=(
   python3-pytest python3-dask python3-distributed
 )
 
@@ -36,7 +40,7 @@ packages_windows=(
   g++-mingw-w64-x86-64-posix wine64
 )
 
-purposes=(native clang bench windows)
+purposes=(native python python-tests clang bench windows)
 
 wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] || wanted=("${purposes[@]}")
@@ -48,7 +52,7 @@ installed() {
 missing=()
 for purpose in "${wanted[@]}"; do
   [[ " ${purposes[*]} " == *" $purpose "* ]] || { echo "setup: no purpose '$purpose'" >&2; exit 2; }
-  declare -n list="packages_$purpose"
+  declare -n list="packages_${purpose//-/_}"
   for p in "${list[@]}"; do
     [[ " ${missing[*]} " == *" $p "* ]] && continue
     installed "$p" || missing+=("$p")

@@ -12,9 +12,11 @@ presets=("$@")
 purposes=(native)
 for preset in "${presets[@]}"; do
   case $preset in
-    linux-clang | linux-fuzz) purposes+=(clang) ;;
+    linux) purposes+=(python python-tests) ;;
+    linux-clang) purposes+=(clang python python-tests) ;;
+    linux-fuzz) purposes+=(clang) ;;
     linux-bench) purposes+=(bench) ;;
-    windows) purposes+=(windows) ;;
+    windows | windows-bench) purposes+=(windows) ;;
   esac
 done
 scripts/setup.sh "${purposes[@]}"
