@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds qdrinfo (preset linux) and runs it on the sample drawings.
+# Installs what the native build needs, builds qdrinfo (preset linux) and runs it on the samples.
 # Usage: scripts/run-samples.sh
 set -euo pipefail
 PTIOLITE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$PTIOLITE_ROOT"
 
-scripts/setup.sh
+scripts/setup.sh native python
 cmake --preset linux >/dev/null
 cmake --build --preset linux --target qdrinfo -j "$(nproc)"
 qdrinfo=build/linux/tools/qdrinfo/qdrinfo

@@ -1,25 +1,63 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, whatever the build and the tests need and this machine lacks.
+# shellcheck disable=SC2034  # the package lists are read by name, through `list` below
+# Installs, from Debian's packages, whatever the purposes named need and this machine lacks.
+# Usage: scripts/setup.sh [PURPOSE...]   (default: every purpose below)
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ clang          # native toolchains
-  g++-mingw-w64-x86-64-posix wine64    # Windows target and its test runner
-  googletest libbenchmark-dev          # test and benchmark frameworks (sources in /usr/src)
+# One list per purpose; a purpose is added by adding its list and its name to `purposes`.
+
+# Configure and build the native presets, their tests and the tools.
+packages_native=(
+  cmake ninja-build g++                # native toolchain
+  googletest                           # test framework (sources in /usr/src)
   libcli11-dev nlohmann-json3-dev      # the command-line tool's parser and JSON writer
   binutils                             # nm/objdump for the export-list tests
   python3                              # the ctypes host of the C interface
 )
 
-# The Python module and its tests (Linux only): the binding, the test runner, the cluster scan.
-packages+=(
+# The Python module (Linux only), which the presets linux and linux-clang build: the binding.
+packages_python=(
   pybind11-dev python3-dev
+)
+
+# The Python module's tests: the test runner, the cluster scan.
+packages_python_tests=(
   python3-pytest python3-dask python3-distributed
 )
 
+# The clang presets (linux-clang, linux-fuzz).
+packages_clang=(
+  clang
+)
+
+# The benchmarks (linux-bench).
+packages_bench=(
+  libbenchmark-dev
+)
+
+# The Windows target and its test runner.
+packages_windows=(
+  g++-mingw-w64-x86-64-posix wine64
+)
+
+purposes=(native python python-tests clang bench windows)
+
+wanted=("$@")
+[ ${#wanted[@]} -gt 0 ] || wanted=("${purposes[@]}")
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
 missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+for purpose in "${wanted[@]}"; do
+  [[ " ${purposes[*]} " == *" $purpose "* ]] || { echo "setup: no purpose '$purpose'" >&2; exit 2; }
+  declare -n list="packages_${purpose//-/_}"
+  for p in "${list[@]}"; do
+    [[ " ${missing[*]} " == *" $p "* ]] && continue
+    installed "$p" || missing+=("$p")
+  done
+  unset -n list
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

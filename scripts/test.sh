@@ -5,10 +5,22 @@ set -euo pipefail
 PTIOLITE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$PTIOLITE_ROOT"
 
-scripts/setup.sh
-
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(linux linux-clang linux-sanitize linux-tsan windows)
+
+# What to install: the native build always, and what the presets asked for need besides.
+purposes=(native)
+for preset in "${presets[@]}"; do
+  case $preset in
+    linux) purposes+=(python python-tests) ;;
+    linux-clang) purposes+=(clang python python-tests) ;;
+    linux-fuzz) purposes+=(clang) ;;
+    linux-bench) purposes+=(bench) ;;
+    windows | windows-bench) purposes+=(windows) ;;
+  esac
+done
+scripts/setup.sh "${purposes[@]}"
+
 jobs=$(nproc)
 
 for preset in "${presets[@]}"; do

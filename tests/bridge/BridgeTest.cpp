@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,10 @@ std::vector<std::string> ExpectedTranscript(const Scenario& scenario) {
     return lines;
 }
 
+// A scenario shows as its name, in the list of tests and in failure messages, rather than as
+// its bytes, which hold pointers and differ from run to run.
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
 class BridgeScenario : public testing::TestWithParam<Scenario> {};
 
 TEST_P(BridgeScenario, Transcript) {
@@ -296,6 +301,9 @@ struct NameCase {
     std::string name;
     std::vector<std::string> transcript;
 };
+
+// A case shows as the file name it gives this library.
+void PrintTo(const NameCase& nameCase, std::ostream* out) { *out << '"' << nameCase.name << '"'; }
 
 class LibraryFileName : public testing::TestWithParam<NameCase> {};
 
