@@ -1,9 +1,10 @@
 // CountingAllocator.cpp - the replaced operator new and delete and the wrapped C allocation
-// functions behind AllocationWindow.
+// functions behind AllocationsMade and AllocationWindow.
 #include "CountingAllocator.h"
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -17,17 +18,23 @@ void __real_free(void* block);
 
 namespace {
 
+std::atomic<std::uint64_t> Made{0};
 std::atomic<bool> Open{false};
 std::atomic<std::size_t> FailAt{0};
+std::atomic<bool> FailLater{false};
 std::atomic<std::size_t> Requests{0};
 std::atomic<long long> Outstanding{0};
 
-// Counts one request inside an open window; false when it is the one to fail.
+// Counts one request, and inside an open window tells whether it is to fail (false).
 bool Grant() noexcept {
+    Made.fetch_add(1, std::memory_order_relaxed);
     if (!Open.load(std::memory_order_relaxed))
         return true;
     const std::size_t number = Requests.fetch_add(1, std::memory_order_relaxed) + 1;
-    return number != FailAt.load(std::memory_order_relaxed);
+    const std::size_t failAt = FailAt.load(std::memory_order_relaxed);
+    if (failAt == 0 || number < failAt)
+        return true;
+    return number > failAt && !FailLater.load(std::memory_order_relaxed);
 }
 
 void Granted(const void* block) noexcept {
@@ -106,8 +113,11 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept { __wrap_fre
 
 namespace PtIOLite::TestSupport {
 
-AllocationWindow::AllocationWindow(std::size_t failAt) noexcept {
+std::uint64_t AllocationsMade() noexcept { return Made.load(std::memory_order_relaxed); }
+
+AllocationWindow::AllocationWindow(std::size_t failAt, Failing failing) noexcept {
     FailAt.store(failAt, std::memory_order_relaxed);
+    FailLater.store(failing == Failing::ThatOneAndLater, std::memory_order_relaxed);
     Requests.store(0, std::memory_order_relaxed);
     Outstanding.store(0, std::memory_order_relaxed);
     Open.store(true, std::memory_order_seq_cst);
