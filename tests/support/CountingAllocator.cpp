@@ -14,6 +14,7 @@ void* __real_malloc(std::size_t size);
 void* __real_calloc(std::size_t count, std::size_t size);
 void* __real_realloc(void* block, std::size_t size);
 void __real_free(void* block);
+void* __real___cxa_allocate_exception(std::size_t size) noexcept;
 }
 
 namespace {
@@ -24,11 +25,15 @@ std::atomic<std::size_t> FailAt{0};
 std::atomic<bool> FailLater{false};
 std::atomic<std::size_t> Requests{0};
 std::atomic<long long> Outstanding{0};
+// The C++ runtime is allocating an exception object.
+std::atomic<bool> Throwing{false};
 
-// Counts one request, and inside an open window tells whether it is to fail (false).
+// Counts one request, and inside an open window tells whether it is to fail (false). The
+// runtime's exception objects are never failed, nor counted as the window's requests: they are
+// how a failure reaches the caller, not an allocation of the code under test.
 bool Grant() noexcept {
     Made.fetch_add(1, std::memory_order_relaxed);
-    if (!Open.load(std::memory_order_relaxed))
+    if (!Open.load(std::memory_order_relaxed) || Throwing.load(std::memory_order_relaxed))
         return true;
     const std::size_t number = Requests.fetch_add(1, std::memory_order_relaxed) + 1;
     const std::size_t failAt = FailAt.load(std::memory_order_relaxed);
@@ -87,6 +92,16 @@ void* __wrap_realloc(void* block, std::size_t size) {
 void __wrap_free(void* block) {
     Released(block);
     __real_free(block);
+}
+
+// Where the C++ runtime is linked statically (the Windows build), its own malloc of an
+// exception object is wrapped too; failed along with every later allocation, it kills the
+// program (by a stack overflow) instead of letting std::bad_alloc reach the caller.
+void* __wrap___cxa_allocate_exception(std::size_t size) noexcept {
+    Throwing.store(true, std::memory_order_relaxed);
+    void* object = __real___cxa_allocate_exception(size);
+    Throwing.store(false, std::memory_order_relaxed);
+    return object;
 }
 
 } // extern "C"
