@@ -188,6 +188,7 @@ const Row Rows[] = {
          };
          const PtQdrPropVariant* saved = valueOf(304);
          const PtQdrPropVariant* longText = valueOf(306);
+         // Every property of the drawing is listed but the named one: 8.
          return facts.opened && facts.version == 8 && facts.extension && facts.forgemont &&
                 facts.fileVersion && facts.major == 12 && facts.minor == 3 &&
                 TextIs(facts.versionText.c_str(), "12.3.0.0007") && !facts.marlin &&

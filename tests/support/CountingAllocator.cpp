@@ -39,7 +39,8 @@ bool Grant() noexcept {
     const std::size_t failAt = FailAt.load(std::memory_order_relaxed);
     if (failAt == 0 || number < failAt)
         return true;
-    return number > failAt && !FailLater.load(std::memory_order_relaxed);
+    // The failAt-th fails, and the later ones while the heap stays exhausted.
+    return number != failAt && !FailLater.load(std::memory_order_relaxed);
 }
 
 void Granted(const void* block) noexcept {
@@ -96,7 +97,7 @@ void __wrap_free(void* block) {
 
 // Where the C++ runtime is linked statically (the Windows build), its own malloc of an
 // exception object is wrapped too; failed along with every later allocation, it kills the
-// program (by a stack overflow) instead of letting std::bad_alloc reach the caller.
+// program (by a stack overflow, under Wine) instead of letting std::bad_alloc reach the caller.
 void* __wrap___cxa_allocate_exception(std::size_t size) noexcept {
     Throwing.store(true, std::memory_order_relaxed);
     void* object = __real___cxa_allocate_exception(size);

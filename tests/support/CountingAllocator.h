@@ -6,7 +6,10 @@
 // replaced, and reaches the C runtime's malloc, calloc, realloc and free of every object linked
 // into it (the library's own objects among them, and the texts that the inline variant copies)
 // through the linker's symbol wrapping, which the target's link options set up. Allocations
-// inside other shared libraries (the C library's own, for instance) are not seen.
+// inside other shared libraries (the C library's own, for instance) are not seen; those of a
+// runtime linked statically (the Windows build's C++ runtime) are. The C++ runtime's exception
+// objects are never failed, nor counted among a window's requests: they carry the failure to
+// the caller.
 #ifndef PTIOLITE_TESTS_SUPPORT_COUNTINGALLOCATOR_H
 #define PTIOLITE_TESTS_SUPPORT_COUNTINGALLOCATOR_H
 
@@ -19,9 +22,9 @@ namespace PtIOLite::TestSupport {
 // form of operator new, and every malloc, calloc and realloc of the code linked in.
 std::uint64_t AllocationsMade() noexcept;
 
-// While it lives, allocations are counted, and from the failAt-th one (counted from 1; 0 for
-// none) they fail as the heap would: operator new throws std::bad_alloc, malloc returns null.
-// Only one window at a time; the code in it runs on one thread.
+// While it lives, allocations are counted, and the failAt-th one (counted from 1; 0 for none)
+// fails as the heap would: operator new throws std::bad_alloc, malloc returns null. Only one
+// window at a time; the code in it runs on one thread.
 class AllocationWindow {
 public:
     // Which allocations fail: the failAt-th alone, so that the code may go on as far as it
