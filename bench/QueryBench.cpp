@@ -5,9 +5,9 @@
 // interleaved in random order, so that a query and its floor are measured side by side under the
 // same load of the machine. At the end each query's median time is printed as a ratio to its
 // floor's, with the heap allocations that one query makes.
-#include "AllocationCount.h"
 #include "BenchQueries.h"
 #include "RatioTable.h"
+#include "support/CountingAllocator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,10 +21,10 @@ using namespace PtIOLite;
 
 // Runs one call per iteration and reports its heap allocations per call.
 void TimeCalls(benchmark::State& state, const Bench::BenchQuery& query) {
-    const std::uint64_t before = Bench::AllocationCount();
+    const std::uint64_t before = TestSupport::AllocationsMade();
     for (auto _ : state)
         benchmark::DoNotOptimize(query.run());
-    const double made = static_cast<double>(Bench::AllocationCount() - before);
+    const double made = static_cast<double>(TestSupport::AllocationsMade() - before);
     state.counters["allocs"] = made / static_cast<double>(state.iterations());
 }
 

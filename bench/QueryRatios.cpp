@@ -3,9 +3,9 @@
 // medians of their times per call are compared.
 //
 //   query_ratios [REPETITIONS]     default 15
-#include "AllocationCount.h"
 #include "BenchQueries.h"
 #include "RatioTable.h"
+#include "support/CountingAllocator.h"
 
 #include <algorithm>
 #include <chrono>
@@ -44,9 +44,9 @@ int main(int argc, char** argv) {
     std::map<std::string, double> allocations;
     for (const Bench::BenchQuery& query : queries) {
         query.run();
-        const std::uint64_t before = Bench::AllocationCount();
+        const std::uint64_t before = TestSupport::AllocationsMade();
         const double once = TimeBatch(query, 1);
-        allocations[query.name] = static_cast<double>(Bench::AllocationCount() - before);
+        allocations[query.name] = static_cast<double>(TestSupport::AllocationsMade() - before);
         batch[query.name] = std::max(1L, static_cast<long>(20000 / std::max(once, 0.1)));
     }
 

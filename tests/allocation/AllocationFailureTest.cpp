@@ -4,11 +4,11 @@
 //
 // One row per export and kind of answer; a new export is one row more. A row's call makes one call
 // of the export on the fixture drawings and tells whether its answer is the right one.
-#include "CountingAllocator.h"
 #include "PtIOLite.h"
 #include "fixture/OpenHandles.h"
 #include "fixture/SetTexts.h"
 #include "fixture/TempFolder.h"
+#include "support/CountingAllocator.h"
 #include "support/TimeZone.h"
 #include "support/WideLiteral.h"
 
@@ -172,6 +172,40 @@ const Row Rows[] = {
          std::int32_t afterDot = 0;
          return IsMarlinQdrFile(d.marlin(), marker, beforeDot, afterDot) &&
                 TextIs(marker.c_str(), "Marlin Works") && beforeDot == 4 && afterDot == 2;
+     }},
+    {"FactsForgemont", "UTC",
+     [](const Drawings& d) {
+         QdrFileFacts facts;
+         if (!GetQdrFileFacts(d.forgemont(), facts))
+             return false;
+         const std::vector<QdrFileFacts::Property>& listed = facts.forgemontProperties;
+         const auto valueOf = [&](std::uint32_t id) -> const PtQdrPropVariant* {
+             for (const QdrFileFacts::Property& property : listed) {
+                 if (property.id == id)
+                     return &property.value;
+             }
+             return nullptr;
+         };
+         const PtQdrPropVariant* saved = valueOf(304);
+         const PtQdrPropVariant* longText = valueOf(306);
+         // Every property of the drawing is listed but the named one: 8.
+         return facts.opened && facts.version == 8 && facts.extension && facts.forgemont &&
+                facts.fileVersion && facts.major == 12 && facts.minor == 3 &&
+                TextIs(facts.versionText.c_str(), "12.3.0.0007") && !facts.marlin &&
+                listed.size() == 8 && saved != nullptr &&
+                saved->kind() == PtQdrPropVariant::KindTime && saved->getTime() == SavedUtc &&
+                longText != nullptr &&
+                WideString(longText->getString()) == WideString(LongTextUnits, WideChar('x')) &&
+                facts.setGuids.size() == 1 &&
+                std::memcmp(&facts.setGuids[0], &Fixture::ForgemontSet, sizeof(GUID)) == 0;
+     }},
+    {"FactsMarlin", "UTC",
+     [](const Drawings& d) {
+         QdrFileFacts facts;
+         return GetQdrFileFacts(d.marlin(), facts) && facts.marlin &&
+                TextIs(facts.marlinMarker.c_str(), "Marlin Works") && facts.marlinPairWritten &&
+                facts.beforeDot == 4 && facts.afterDot == 2 && !facts.forgemont &&
+                !facts.fileVersion && facts.forgemontProperties.empty();
      }},
     {"IsExtension", "UTC",
      [](const Drawings& d) {

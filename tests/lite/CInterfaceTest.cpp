@@ -5,12 +5,12 @@
 #include "PtIOLite.h"
 #include "PtIOLiteC.h"
 
-#include "FailingAllocations.h"
 #include "fixture/FactsAgreement.h"
 #include "fixture/FactsCases.h"
 #include "fixture/OpenHandles.h"
 #include "fixture/SetTexts.h"
 #include "fixture/TempFolder.h"
+#include "support/CountingAllocator.h"
 #include "support/WideLiteral.h"
 
 #include <gtest/gtest.h>
@@ -618,9 +618,9 @@ TEST_F(CInterfaceTest, NullPointersGiveTheArgumentError) {
     EXPECT_EQ(hresult, PresetNumber);
 }
 
-// Each query run with the heap failing at its first allocation, then its second, and so on until
-// it completes: every run that meets a failure gives the memory error, writes nothing and leaves
-// no file open; the run that completes gives the query's answer.
+// Each query run with the heap exhausted from its first allocation on, then from its second, and
+// so on until it completes: every run that meets a failure gives the memory error, writes nothing,
+// keeps no block and leaves no file open; the run that completes gives the query's answer.
 TEST_F(CInterfaceTest, AllocationFailureGivesTheMemoryErrorAndWritesNothing) {
     const CString path = writeBothSets();
     struct Case {
@@ -666,23 +666,27 @@ TEST_F(CInterfaceTest, AllocationFailureGivesTheMemoryErrorAndWritesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         long failures = 0;
-        for (long succeeding = 0; succeeding < 10000; ++succeeding) {
+        for (std::size_t failAt = 1; failAt <= 10000; ++failAt) {
             Outputs out;
             PtIOLiteResult result;
             bool failed;
+            long long kept;
             {
-                const TestSupport::FailingAllocations failing(succeeding);
+                using TestSupport::AllocationWindow;
+                const AllocationWindow failing(failAt, AllocationWindow::Failing::ThatOneAndLater);
                 result = c.call(out);
-                failed = failing.anyFailed();
+                failed = failing.injected();
+                kept = failing.outstanding();
             }
+            EXPECT_EQ(kept, 0) << "blocks kept, failing from allocation " << failAt;
             if (!failed) {
                 EXPECT_EQ(result, PTIOLITE_OK);
                 EXPECT_EQ(out.answer, 1);
                 break;
             }
             ++failures;
-            EXPECT_EQ(result, PTIOLITE_ERROR_NO_MEMORY) << "failing at allocation " << succeeding;
-            EXPECT_TRUE(out.untouched()) << "failing at allocation " << succeeding;
+            EXPECT_EQ(result, PTIOLITE_ERROR_NO_MEMORY) << "failing from allocation " << failAt;
+            EXPECT_TRUE(out.untouched()) << "failing from allocation " << failAt;
         }
         EXPECT_GT(failures, 0) << "the query allocates nothing: the test shows nothing";
     }

@@ -1,9 +1,10 @@
 // CountingAllocator.cpp - the replaced operator new and delete and the wrapped C allocation
-// functions behind AllocationWindow.
+// functions behind AllocationsMade and AllocationWindow.
 #include "CountingAllocator.h"
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -13,21 +14,33 @@ void* __real_malloc(std::size_t size);
 void* __real_calloc(std::size_t count, std::size_t size);
 void* __real_realloc(void* block, std::size_t size);
 void __real_free(void* block);
+void* __real___cxa_allocate_exception(std::size_t size) noexcept;
 }
 
 namespace {
 
+std::atomic<std::uint64_t> Made{0};
 std::atomic<bool> Open{false};
 std::atomic<std::size_t> FailAt{0};
+std::atomic<bool> FailLater{false};
 std::atomic<std::size_t> Requests{0};
 std::atomic<long long> Outstanding{0};
+// The C++ runtime is allocating an exception object.
+std::atomic<bool> Throwing{false};
 
-// Counts one request inside an open window; false when it is the one to fail.
+// Counts one request, and inside an open window tells whether it is to fail (false). The
+// runtime's exception objects are never failed, nor counted as the window's requests: they are
+// how a failure reaches the caller, not an allocation of the code under test.
 bool Grant() noexcept {
-    if (!Open.load(std::memory_order_relaxed))
+    Made.fetch_add(1, std::memory_order_relaxed);
+    if (!Open.load(std::memory_order_relaxed) || Throwing.load(std::memory_order_relaxed))
         return true;
     const std::size_t number = Requests.fetch_add(1, std::memory_order_relaxed) + 1;
-    return number != FailAt.load(std::memory_order_relaxed);
+    const std::size_t failAt = FailAt.load(std::memory_order_relaxed);
+    if (failAt == 0 || number < failAt)
+        return true;
+    // The failAt-th fails, and the later ones while the heap stays exhausted.
+    return number != failAt && !FailLater.load(std::memory_order_relaxed);
 }
 
 void Granted(const void* block) noexcept {
@@ -82,6 +95,16 @@ void __wrap_free(void* block) {
     __real_free(block);
 }
 
+// Where the C++ runtime is linked statically (the Windows build), its own malloc of an
+// exception object is wrapped too; failed along with every later allocation, it kills the
+// program (by a stack overflow, under Wine) instead of letting std::bad_alloc reach the caller.
+void* __wrap___cxa_allocate_exception(std::size_t size) noexcept {
+    Throwing.store(true, std::memory_order_relaxed);
+    void* object = __real___cxa_allocate_exception(size);
+    Throwing.store(false, std::memory_order_relaxed);
+    return object;
+}
+
 } // extern "C"
 
 void* operator new(std::size_t size) {
@@ -106,8 +129,11 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept { __wrap_fre
 
 namespace PtIOLite::TestSupport {
 
-AllocationWindow::AllocationWindow(std::size_t failAt) noexcept {
+std::uint64_t AllocationsMade() noexcept { return Made.load(std::memory_order_relaxed); }
+
+AllocationWindow::AllocationWindow(std::size_t failAt, Failing failing) noexcept {
     FailAt.store(failAt, std::memory_order_relaxed);
+    FailLater.store(failing == Failing::ThatOneAndLater, std::memory_order_relaxed);
     Requests.store(0, std::memory_order_relaxed);
     Outstanding.store(0, std::memory_order_relaxed);
     Open.store(true, std::memory_order_seq_cst);
