@@ -1,50 +1,28 @@
 // FuzzDrawingFile.cpp - fuzz target: the exported queries over arbitrary drawing file contents.
 // Linux only: each input is written to one temporary file of the process, removed when it ends.
+// The variant query is also held to the lookup in the table of all sets that the block holds.
 #include "PtIOLite.h"
+#include "fuzz/InputFile.h"
+#include "lite/QueryPipeline.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <system_error>
-
-#include <unistd.h>
+#include <cstring>
 
 namespace {
 
-// One file per process, rewritten for every input; parallel fuzzing jobs each have their own.
-// The file carries the drawing extension, so that the Forgemont and Marlin tests read it.
-class InputFile {
-public:
-    InputFile()
-        : path_(std::filesystem::temp_directory_path() /
-                ("ptiolite-fuzz-" + std::to_string(::getpid()) + ".qdr")) {
-        const std::u16string units = path_.u16string();
-        widePath_.assign(units.begin(), units.end());
-    }
-    // Runs when the fuzzer ends its run or the replay its inputs; only a crash leaves it.
-    ~InputFile() {
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
-    }
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
+using namespace PtIOLite;
 
-    const PtIOLite::WideChar* write(const std::uint8_t* data, std::size_t size) const {
-        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        out.close();
-        if (!out)
-            std::abort();
-        return widePath_.c_str();
-    }
-
-private:
-    std::filesystem::path path_;
-    PtIOLite::WideString widePath_;
-};
+// The same kind and payload; doubles bit for bit, so that a NaN matches itself.
+bool SameValue(const PtQdrPropVariant& a, const PtQdrPropVariant& b) {
+    const double x = a.getDouble();
+    const double y = b.getDouble();
+    return a.kind() == b.kind() && std::memcmp(&x, &y, sizeof x) == 0 &&
+           a.getInt() == b.getInt() && a.getUInt() == b.getUInt() &&
+           a.getBool() == b.getBool() && a.getTime() == b.getTime() &&
+           WideString(a.getString()) == WideString(b.getString());
+}
 
 // The marker, the file version and the ids under which the seeds store one value of each kind.
 constexpr std::uint32_t VariantIds[] = {258, 24004, 300, 301, 302, 303, 304, 305};
@@ -52,13 +30,19 @@ constexpr std::uint32_t VariantIds[] = {258, 24004, 300, 301, 302, 303, 304, 305
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace PtIOLite;
-    static const InputFile input;
-    const WideChar* path = input.write(data, size);
+    static const Fuzz::InputFile input(".qdr");
+    const WideChar* path = input.write(data, size).c_str();
 
+    // Each variant query answers as the lookup in the table of every set the block holds.
+    PropSetTable table;
+    const bool blockRead = LoadPropertySets(path, table);
     for (std::uint32_t id : VariantIds) {
         PtQdrPropVariant value;
-        GetForgemontAppInfoProperty(path, id, value);
+        const bool found = GetForgemontAppInfoProperty(path, id, value);
+        PtQdrPropVariant looked;
+        const bool lookedUp = blockRead && QueryProperty(GuidForgemontQDR(), table, id, looked);
+        if (found != lookedUp || (found && !SameValue(value, looked)))
+            std::abort();
     }
     WideString text;
     const bool hasMarker = GetForgemontAppInfoProperty(path, 258, text) && !text.empty();

@@ -1,5 +1,5 @@
 // FuzzSeeds.cpp - writes the seed inputs of the fuzz targets, made with the tests' fixture writer.
-// Usage: FuzzSeeds FOLDER   (writes the folders FuzzDrawingFile, FuzzPropertySet, FuzzPaths in it)
+// Usage: FuzzSeeds FOLDER   (writes a folder of seeds for each target in it)
 //
 // The seeds hold a value of each kind, the file version and the Marlin marker and number pair,
 // named identifiers, long texts and blocks larger than the sentinel scan's reach, so that the
@@ -158,11 +158,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path root = argv[1];
-    for (const char* target : {"FuzzDrawingFile", "FuzzPropertySet", "FuzzPaths"})
+    for (const char* target : {"FuzzDrawingFile", "FuzzFacts", "FuzzPropertySet", "FuzzPaths"})
         fs::create_directories(root / target);
 
-    for (const auto& [name, drawing] : Drawings())
-        WriteBytes(root / "FuzzDrawingFile" / (name + ".qdr"), drawing.bytes());
+    // Both whole-file targets start from the same drawings.
+    for (const auto& [name, drawing] : Drawings()) {
+        for (const char* target : {"FuzzDrawingFile", "FuzzFacts"})
+            WriteBytes(root / target / (name + ".qdr"), drawing.bytes());
+    }
     for (const SetSeed& seed : SetSeeds()) {
         Bytes bytes;
         for (int i = 0; i < 4; ++i)
