@@ -57,7 +57,6 @@ HeaderProbe ProbeQdrHeader(const WideChar* path) {
     const FileIO::File file = OpenDrawing(path);
     if (file.openStatus() != 0)
         return probe;
-    probe.opened = true;
 
     // A short file delivers fewer bytes; the rest stay zero rather than being taken from
     // whatever the buffer held. No tag contains a zero byte, so a file under 6 bytes has none.
@@ -65,6 +64,9 @@ HeaderProbe ProbeQdrHeader(const WideChar* path) {
     unsigned int delivered = 0;
     if (!file.readFromFile(header, HeaderSize, &delivered))
         return probe;
+    // Counted only once the read succeeded: a folder or pipe opens on some systems and fails its
+    // first read on them, where others refuse it at the open; to the caller both are unreadable.
+    probe.opened = true;
 
     probe.version = VersionOfTag(header);
     if (probe.version >= FirstVersionWithAppInfo)

@@ -16,8 +16,8 @@ struct HeaderProbe {
     // Absolute offset of the application-information block; 0 for ordinals 0 to 3 and when the
     // header gives none.
     std::uint32_t appInfoOffset;
-    // The file could be opened for reading: it exists and may be read, though its read may still
-    // have failed (a folder opens on some systems, and then fails its read).
+    // The file could be opened and its header read (an empty file included). A folder or pipe
+    // gives false on every system, whether the open or the first read refuses it.
     bool opened;
 };
 
@@ -25,8 +25,8 @@ struct HeaderProbe {
 constexpr std::int32_t FirstVersionWithAppInfo = 4;
 
 // Opens the file at path (zero-terminated UTF-16), reads its first 128 bytes and closes it again.
-// Every failure gives (0, 0), with opened telling whether the open succeeded: a file that cannot
-// be opened or read, or a header without a known tag. Bytes that a short file does not hold
+// Every failure gives (0, 0), with opened telling whether the header could be read: a file that
+// cannot be opened or read, or a header without a known tag. Bytes that a short file does not hold
 // count as zero, so a file under 6 bytes gives (0, 0) and an offset field that the file does not
 // reach (in full) counts its missing bytes as zero. Throws only std::bad_alloc, with the file
 // closed.

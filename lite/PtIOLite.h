@@ -291,8 +291,8 @@ struct QdrFileFacts {
         PtQdrPropVariant value;
     };
 
-    // The file could be opened for reading (its header probe opened it). A folder opens on some
-    // systems and then fails its read.
+    // The file could be opened and its header read (an empty file too). False for a file that
+    // is missing or may not be read, and for a folder or pipe, on every system.
     bool opened = false;
     // The header's version ordinal, 1 to 8; 0 when the file was not opened or read or carries
     // no known tag.

@@ -179,7 +179,7 @@ typedef struct PtIOLiteFactsProperty {
  * of the C++ QdrFileFacts, each exactly the answer or the out-parameter of the query named.
  * Booleans are 1 or 0; texts are zero-terminated and never null; the lists hold count items. */
 typedef struct PtIOLiteFacts {
-    int32_t opened;            /* the file could be opened for reading */
+    int32_t opened;            /* the file could be opened and its header read */
     int32_t version;           /* the header's version ordinal, 1 to 8; 0 for none */
     int32_t blockRead;         /* the application-information block was read to its end */
     int32_t extension;         /* IsPlotraneExtension */
