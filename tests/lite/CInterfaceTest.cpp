@@ -367,16 +367,11 @@ TEST_F(CInterfaceTest, HardCasesOfTheFactsAnswerAsTheCppExports) {
     SCOPED_TRACE("hard cases"); // gtest's first trace opens a handle for good
     const std::size_t before = CountOpenHandles();
     for (const FactsCase& c : HardFactsCases()) {
-        const std::filesystem::path name(std::u16string(c.name));
-        std::filesystem::path file = folder.path() / name;
-        Bytes bytes;
-        if (c.drawing) {
-            bytes = c.drawing->bytes();
-            file = folder.write(name, bytes);
-        }
-        const WideString path = WidePath(file);
+        const WrittenFactsCase written = WriteFactsCase(folder, c);
+        const WideString path = WidePath(written.file);
         SCOPED_TRACE(std::string(c.what) + ": " + Printable(path));
-        std::vector<std::uint32_t> ids = CandidatePropertyIds(bytes.data(), bytes.size());
+        std::vector<std::uint32_t> ids =
+            CandidatePropertyIds(written.bytes.data(), written.bytes.size());
         ids.insert(ids.end(), std::begin(AskedIds), std::end(AskedIds));
         ExpectSameAnswers(path, ids);
         ExpectSameFacts(path);

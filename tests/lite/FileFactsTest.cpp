@@ -34,14 +34,8 @@ protected:
 
 TEST_F(FileFactsTest, EqualWhatTheExportsAnswerOneByOne) {
     for (const FactsCase& c : HardFactsCases()) {
-        const std::filesystem::path name(std::u16string(c.name));
-        std::filesystem::path file = folder.path() / name;
-        Bytes bytes;
-        if (c.drawing) {
-            bytes = c.drawing->bytes();
-            file = folder.write(name, bytes);
-        }
-        const WideString path = WidePath(file);
+        const WrittenFactsCase written = WriteFactsCase(folder, c);
+        const WideString path = WidePath(written.file);
         SCOPED_TRACE(std::string(c.what) + ": " + TestSupport::Printable(path));
 
         QdrFileFacts facts;
@@ -61,8 +55,9 @@ TEST_F(FileFactsTest, EqualWhatTheExportsAnswerOneByOne) {
             EXPECT_EQ(std::memcmp(&facts.setGuids[i], &c.setGuids[i], sizeof(GUID)), 0)
                 << Printable(facts.setGuids[i]);
 
-        EXPECT_EQ(FactsDisagreement(path, facts, CandidatePropertyIds(bytes.data(), bytes.size())),
-                  "");
+        const std::vector<std::uint32_t> ids =
+            CandidatePropertyIds(written.bytes.data(), written.bytes.size());
+        EXPECT_EQ(FactsDisagreement(path, facts, ids), "");
     }
 }
 
