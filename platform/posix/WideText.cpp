@@ -327,9 +327,20 @@ bool FormatVersionText(WideChar* buffer, std::size_t capacity, unsigned a, unsig
 }
 
 bool FormatDecimal(WideChar* buffer, std::size_t capacity, std::int32_t value) {
-    char ascii[16];
-    const int length = std::snprintf(ascii, sizeof ascii, "%d", static_cast<int>(value));
-    return CopyBounded(ascii, length, buffer, capacity);
+    // What "%d" prints, written out here: its digits are the same in every locale, and every
+    // property lookup formats one, where the formatted output would cost more than the lookup.
+    char ascii[11];   // "-2147483648"
+    char* const end = ascii + sizeof ascii;
+    char* at = end;
+    std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value)
+                                        : static_cast<std::uint32_t>(value);
+    do {
+        *--at = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--at = '-';
+    return CopyBounded(at, static_cast<int>(end - at), buffer, capacity);
 }
 
 namespace {
