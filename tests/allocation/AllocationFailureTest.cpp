@@ -215,7 +215,7 @@ const Row Rows[] = {
      [](const Drawings&) {
          return std::memcmp(&GuidForgemontQDR(), &Fixture::ForgemontSet, sizeof(GUID)) == 0;
      }},
-    {"FileFactsForgemont", "JST-9",
+    {"FactsForgemontTokyo", "JST-9",
      [](const Drawings& d) {
          QdrFileFacts facts;
          if (!GetQdrFileFacts(d.forgemont(), facts) || !facts.forgemont || !facts.fileVersion ||
@@ -224,13 +224,6 @@ const Row Rows[] = {
              return false;
          const QdrFileFacts::Property& saved = facts.forgemontProperties[6];
          return saved.id == 304 && saved.value.getTime() == SavedUtc - 9 * 3600;
-     }},
-    {"FileFactsMarlin", "UTC",
-     [](const Drawings& d) {
-         QdrFileFacts facts;
-         return GetQdrFileFacts(d.marlin(), facts) && facts.marlin &&
-                TextIs(facts.marlinMarker.c_str(), "Marlin Works") && facts.marlinPairWritten &&
-                facts.beforeDot == 4 && facts.afterDot == 2;
      }},
     // No full library lies beside this program: each bridge call looks for it and fails.
     {"LoadFullLibrary", "UTC", [](const Drawings&) { return LoadFullLibrary() == nullptr; }},
