@@ -3,8 +3,10 @@
 // Input: four bytes of a property number (little-endian), then UTF-16LE units. The units up to the
 // first unit 0 are the set text; those after it are a property name. The text is decoded as a
 // value element, searched for the number and for the name in the Forgemont set, and read for its
-// set marker. A lookup that fails must leave the variant as it was.
+// set marker. A lookup that fails must leave the variant as it was, and the set's GUID must read
+// as the formatted input alone reads it (the lookup reads the usual form of a GUID without it).
 #include "fixture/SetTexts.h"
+#include "platform/WideText.h"
 #include "propset/PropertyId.h"
 #include "propset/PropertyLookup.h"
 #include "propset/ValueDecoder.h"
@@ -12,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -22,6 +25,29 @@ void FindAndCheck(const WideString& text, const PropertyId& id) {
     if (!FindProperty(Fixture::ForgemontSet, text, id, value) &&
         value.kind() != PtQdrPropVariant::KindEmpty)
         std::abort();
+}
+
+// The GUID of the text's first set marker, read by the formatted input alone.
+bool ScanSetGuid(const WideString& text, GUID& guid) {
+    static const WideString marker = {'<', 'p', 'r', 'o', 'p', '_', 's', 'e', 't', ' ',
+                                      'f', 'm', 't', '_', 'i', 'd', '=', '"'};
+    const std::size_t at = text.find(marker);
+    if (at == WideString::npos)
+        return false;
+    const std::size_t start = at + marker.size();
+    const std::size_t end = text.find(WideChar('"'), start);
+    if (end == WideString::npos)
+        return false;
+    const WideString identifier = text.substr(start, end - start);
+    std::uint32_t f[11];
+    if (Norvane::Plotrane::PAL::WideText::ScanGuidFields(identifier.c_str(), f) != 11)
+        return false;
+    guid.Data1 = f[0];
+    guid.Data2 = static_cast<std::uint16_t>(f[1]);
+    guid.Data3 = static_cast<std::uint16_t>(f[2]);
+    for (int i = 0; i < 8; ++i)
+        guid.Data4[i] = static_cast<unsigned char>(f[3 + i]);
+    return true;
 }
 
 } // namespace
@@ -53,6 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FindAndCheck(text, named);
 
     GUID parsed{};
-    ParseSetGuid(text, parsed);
+    GUID scanned{};
+    const bool read = ParseSetGuid(text, parsed);
+    if (read != ScanSetGuid(text, scanned) ||
+        (read && std::memcmp(&parsed, &scanned, sizeof parsed) != 0))
+        std::abort();
     return 0;
 }
