@@ -169,9 +169,7 @@ bool ReadSelectedAppInfo(const WideChar* path, const HeaderProbe& probe,
         }
         const GUID setGuid = StoredGuid(head);
         const std::uint32_t units = LoadLittleEndian<std::uint16_t>(head + 16);
-        // Most texts are read past: that is done here, without a call.
-        WideString* const into = selector.selectText(setGuid);
-        if (!(into == nullptr ? block.skipBytes(units * 2) : ReadUnits(block, units, into)))
+        if (!ReadUnits(block, units, selector.selectText(setGuid)))
             return false;
         selector.onEntryRead(setGuid);
     }

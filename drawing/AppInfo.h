@@ -10,7 +10,6 @@
 #include "propset/GuidKey.h"
 
 #include <cstdint>
-#include <cstring>
 #include <map>
 
 namespace PtIOLite {
@@ -119,14 +118,14 @@ public:
 
     // The string for the text of the first entry of the set; null for every other entry.
     WideString* select(const GUID& entryGuid) noexcept {
-        if (chosen || !SameSet(entryGuid))
+        if (chosen || !SameGuid(entryGuid, setGuid))
             return nullptr;
         chosen = true;
         return into;
     }
     // Marks the set as found when this completes its first entry.
     void entryRead(const GUID& entryGuid) noexcept {
-        if (chosen && !complete && SameSet(entryGuid))
+        if (chosen && !complete && SameGuid(entryGuid, setGuid))
             complete = true;
     }
 
@@ -135,14 +134,6 @@ public:
     bool found() const noexcept { return complete; }
 
 private:
-    // SameGuid, field by field: every entry of a block is compared, and equal fields are equal
-    // stored bytes.
-    bool SameSet(const GUID& entryGuid) const noexcept {
-        return entryGuid.Data1 == setGuid.Data1 && entryGuid.Data2 == setGuid.Data2 &&
-               entryGuid.Data3 == setGuid.Data3 &&
-               std::memcmp(entryGuid.Data4, setGuid.Data4, sizeof setGuid.Data4) == 0;
-    }
-
     GUID setGuid;
     WideString* into;
     bool chosen = false;

@@ -38,8 +38,13 @@ inline int CompareGuids(const GUID& a, const GUID& b) noexcept {
     return std::memcmp(x.data(), y.data(), x.size());
 }
 
-// Two GUIDs are the same set when all 16 bytes are equal.
-inline bool SameGuid(const GUID& a, const GUID& b) noexcept { return CompareGuids(a, b) == 0; }
+// Two GUIDs are the same set when all 16 bytes are equal, which is when their fields are equal:
+// compared field by field, without building the stored bytes, since a block read compares every
+// entry's GUID.
+inline bool SameGuid(const GUID& a, const GUID& b) noexcept {
+    return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
+           std::memcmp(a.Data4, b.Data4, sizeof a.Data4) == 0;
+}
 
 // Ordering of set GUIDs in a table.
 struct GuidLess {
