@@ -186,8 +186,8 @@ std::vector<FileAnswer> ReadAnswers(const std::vector<FileToRead>& inputs) {
             continue;
         PtIOLite::GetQdrFileFacts(input.libraryPath.c_str(), answer.facts);
         // The library answers "no" alike for a file it cannot open and one that is no drawing:
-        // as qdrinfo does, a file whose header it did not read with a known tag is tried here.
-        if (answer.facts.version == 0)
+        // as qdrinfo does, a file whose header it could not read is tried here for the reason.
+        if (!answer.facts.opened)
             answer.problem = CheckReadable(input.opened, input.name);
     }
     return answers;

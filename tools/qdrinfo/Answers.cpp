@@ -92,9 +92,9 @@ FileAnswers AskFile(const Input& input, const std::vector<std::uint32_t>& proper
 
     PtIOLite::QdrFileFacts facts;
     PtIOLite::GetQdrFileFacts(input.libraryPath.c_str(), facts);
-    // A file whose header the library read with a known tag is readable; for any other the
-    // tool's own open tells an unreadable file from one that is no drawing.
-    if (facts.version == 0) {
+    // A file whose header the library read is readable; for any other the tool's own open tells
+    // an unreadable file from one that is no drawing, and gives the system's reason.
+    if (!facts.opened) {
         answers.problem = CheckReadable(input);
         if (!answers.readable())
             return answers;
