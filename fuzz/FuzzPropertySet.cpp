@@ -42,11 +42,7 @@ bool ScanSetGuid(const WideString& text, GUID& guid) {
     std::uint32_t f[11];
     if (Norvane::Plotrane::PAL::WideText::ScanGuidFields(identifier.c_str(), f) != 11)
         return false;
-    guid.Data1 = f[0];
-    guid.Data2 = static_cast<std::uint16_t>(f[1]);
-    guid.Data3 = static_cast<std::uint16_t>(f[2]);
-    for (int i = 0; i < 8; ++i)
-        guid.Data4[i] = static_cast<unsigned char>(f[3 + i]);
+    guid = GuidOfFields(f);
     return true;
 }
 

@@ -178,12 +178,18 @@ bool ParseSetGuid(const WideString& setText, GUID& setGuid) {
         if (WideText::ScanGuidFields(terminated.c_str(), f) != 11)
             return false;
     }
-    setGuid.Data1 = f[0];
-    setGuid.Data2 = static_cast<std::uint16_t>(f[1]);
-    setGuid.Data3 = static_cast<std::uint16_t>(f[2]);
-    for (int i = 0; i < 8; ++i)
-        setGuid.Data4[i] = static_cast<unsigned char>(f[3 + i]);
+    setGuid = GuidOfFields(f);
     return true;
+}
+
+GUID GuidOfFields(const std::uint32_t (&fields)[11]) noexcept {
+    GUID guid{};
+    guid.Data1 = fields[0];
+    guid.Data2 = static_cast<std::uint16_t>(fields[1]);
+    guid.Data3 = static_cast<std::uint16_t>(fields[2]);
+    for (int i = 0; i < 8; ++i)
+        guid.Data4[i] = static_cast<unsigned char>(fields[3 + i]);
+    return guid;
 }
 
 bool TextNamesSet(const WideString& setText, const GUID& setGuid) {

@@ -14,6 +14,10 @@ namespace PtIOLite {
 // does not read as the eleven fields of a GUID.
 bool ParseSetGuid(const WideString& setText, GUID& setGuid);
 
+// The GUID of the eleven numbers that the GUID format reads: Data1, then Data2 and Data3 cut to
+// their low 16 bits, then the eight bytes of Data4 cut to their low 8 bits.
+GUID GuidOfFields(const std::uint32_t (&fields)[11]) noexcept;
+
 // True when the first set marker of setText names setGuid: only then does the text yield
 // properties of that set.
 bool TextNamesSet(const WideString& setText, const GUID& setGuid);
