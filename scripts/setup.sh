@@ -40,7 +40,17 @@ packages_windows=(
   g++-mingw-w64-x86-64-posix wine64
 )
 
-purposes=(native python python-tests clang bench windows)
+# The package tests of every preset: hosts built with pkg-config.
+packages_packages=(
+  pkg-config
+)
+
+# The package tests of the Windows target: its pkg-config.
+packages_windows_packages=(
+  mingw-w64-tools                      # x86_64-w64-mingw32-pkg-config
+)
+
+purposes=(native python python-tests clang bench windows packages windows-packages)
 
 wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] || wanted=("${purposes[@]}")

@@ -12,11 +12,13 @@ presets=("$@")
 purposes=(native)
 for preset in "${presets[@]}"; do
   case $preset in
-    linux) purposes+=(python python-tests) ;;
-    linux-clang) purposes+=(clang python python-tests) ;;
+    linux) purposes+=(python python-tests packages) ;;
+    linux-clang) purposes+=(clang python python-tests packages) ;;
+    linux-sanitize | linux-tsan) purposes+=(packages) ;;
     linux-fuzz) purposes+=(clang) ;;
     linux-bench) purposes+=(bench) ;;
-    windows | windows-bench) purposes+=(windows) ;;
+    windows) purposes+=(windows packages windows-packages) ;;
+    windows-bench) purposes+=(windows) ;;
   esac
 done
 scripts/setup.sh "${purposes[@]}"

@@ -1,0 +1,84 @@
+"""What the package tests share: running a step and saying what failed, installing the build into
+a fresh prefix, and building and running the C host against what a package holds."""
+import argparse
+import os
+import pathlib
+import shlex
+import shutil
+import subprocess
+
+HERE = pathlib.Path(__file__).resolve().parent
+C_HOST = HERE.parent / "host" / "c" / "HostMain.c"
+
+
+def run(command, **options):
+    """Runs command; on failure raises with the command and everything it said."""
+    command = [str(part) for part in command]
+    done = subprocess.run(command, capture_output=True, text=True, **options)
+    if done.returncode != 0:
+        raise AssertionError("failed (%d): %s\n%s%s" % (done.returncode, shlex.join(command),
+                                                        done.stdout, done.stderr))
+    return done.stdout
+
+
+def fresh(folder):
+    """An empty folder at folder, whatever was there before."""
+    folder = pathlib.Path(folder)
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    return folder
+
+
+def install(cmake, build_dir, prefix):
+    run([cmake, "--install", build_dir, "--prefix", fresh(prefix)])
+    return pathlib.Path(prefix)
+
+
+def parse_arguments(description, *tools):
+    """The arguments every package test takes, where the build is and how to run the target's
+    programs, and the tools named (each a required option, "--cc" for "cc")."""
+    parser = argparse.ArgumentParser(description=description)
+    for tool in tools:
+        parser.add_argument(f"--{tool}", required=True)
+    parser.add_argument("--cmake", required=True)
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--work", required=True, help="a folder of the test's own")
+    parser.add_argument("--samples", required=True)
+    parser.add_argument("--emulator", help="runs the target's programs (Wine for Windows)")
+    parser.add_argument("--flag", action="append", default=[], dest="flags",
+                        help="a compiler flag for the host (a sanitizer the library needs)")
+    return parser.parse_args()
+
+
+def pkg_config(program, pc_dir, *queries):
+    """The words pkg-config gives for ptiolite, searching pc_dir alone, as a user points it at a
+    prefix of their own."""
+    environment = dict(os.environ, PKG_CONFIG_LIBDIR=str(pc_dir))
+    environment.pop("PKG_CONFIG_PATH", None)
+    return shlex.split(run([program, *queries, "ptiolite"], env=environment))
+
+
+def run_host(program, samples, emulator=None, libraries=()):
+    """Runs a host program on the samples folder. A Windows one finds its DLLs beside it, as an
+    installed application would; a Linux one finds the libraries of an unusual prefix by the
+    loader's path. Gives what the host printed; fails with it when a check did."""
+    program = pathlib.Path(program)
+    environment = dict(os.environ)
+    if emulator:
+        for dll in libraries:
+            shutil.copy(dll, program.parent)
+    else:
+        folders = sorted({str(pathlib.Path(library).parent) for library in libraries})
+        environment["LD_LIBRARY_PATH"] = os.pathsep.join(folders)
+    command = [emulator, program] if emulator else [program]
+    output = run(command + [samples], env=environment)
+    if not output.rstrip().endswith("0 failed"):
+        raise AssertionError("the host did not finish its checks:\n" + output)
+    return output
+
+
+def listing(root):
+    """Every file and symbolic link below root, as paths relative to it, sorted."""
+    root = pathlib.Path(root)
+    return sorted(str(path.relative_to(root)) for path in root.rglob("*")
+                  if path.is_file() or path.is_symlink())
