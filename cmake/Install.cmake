@@ -36,3 +36,22 @@ else()
 endif()
 configure_file(cmake/ptiolite.pc.in ${PROJECT_BINARY_DIR}/ptiolite.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/ptiolite.pc DESTINATION ${PTIOLITE_PKGCONFIG_DIR})
+
+if(WIN32)
+  # Hosts of MSVC and other compilers: the C interface's module-definition file ptiolite.def and
+  # an MSVC-style import library ptiolite.lib made from it, beside the GNU ptiolite.dll.a.
+  set(linker_def ${PROJECT_BINARY_DIR}/ptiolite-linker.def)
+  set(PTIOLITE_DEF ${PROJECT_BINARY_DIR}/ptiolite.def)
+  set(PTIOLITE_MSVC_IMPORT_LIBRARY ${PROJECT_BINARY_DIR}/ptiolite.lib)
+  find_program(PTIOLITE_DLLTOOL NAMES llvm-dlltool x86_64-w64-mingw32-dlltool REQUIRED)
+  target_link_options(ptiolite PRIVATE -Wl,--output-def,${linker_def})
+  add_custom_command(TARGET ptiolite POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DLINKER_DEF=${linker_def} -DOUTPUT=${PTIOLITE_DEF}
+      -DDLL_NAME=$<TARGET_FILE_NAME:ptiolite> -P ${PROJECT_SOURCE_DIR}/cmake/CInterfaceDef.cmake
+    COMMAND ${PTIOLITE_DLLTOOL} -m i386:x86-64 -D $<TARGET_FILE_NAME:ptiolite> -d ${PTIOLITE_DEF}
+      -l ${PTIOLITE_MSVC_IMPORT_LIBRARY}
+    BYPRODUCTS ${linker_def} ${PTIOLITE_DEF} ${PTIOLITE_MSVC_IMPORT_LIBRARY}
+    VERBATIM)
+  install(FILES ${PTIOLITE_DEF} ${PTIOLITE_MSVC_IMPORT_LIBRARY}
+    DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()

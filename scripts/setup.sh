@@ -45,9 +45,11 @@ packages_packages=(
   pkg-config
 )
 
-# The package tests of the Windows target: its pkg-config.
+# The package tests of the Windows target: its pkg-config, and the MSVC-style import library with
+# the linker that proves it.
 packages_windows_packages=(
   mingw-w64-tools                      # x86_64-w64-mingw32-pkg-config
+  llvm lld                             # llvm-dlltool, lld-link
 )
 
 purposes=(native python python-tests clang bench windows packages windows-packages)
