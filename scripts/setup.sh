@@ -45,6 +45,11 @@ packages_packages=(
   pkg-config
 )
 
+# The C# binding's test (linux, linux-clang): Mono's compiler and runtime.
+packages_csharp=(
+  mono-mcs mono-runtime
+)
+
 # The package tests of the Windows target: its pkg-config, and the MSVC-style import library with
 # the linker that proves it.
 packages_windows_packages=(
@@ -52,7 +57,7 @@ packages_windows_packages=(
   llvm lld                             # llvm-dlltool, lld-link
 )
 
-purposes=(native python python-tests clang bench windows packages windows-packages)
+purposes=(native python python-tests clang bench windows packages csharp windows-packages)
 
 wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] || wanted=("${purposes[@]}")
