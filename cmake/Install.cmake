@@ -55,3 +55,32 @@ if(WIN32)
   install(FILES ${PTIOLITE_DEF} ${PTIOLITE_MSVC_IMPORT_LIBRARY}
     DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
+
+set(PTIOLITE_PACKAGE_CONTACT
+  "ptiolite maintainers <maintainers@users.noreply.c-seed-29348a03.example>" CACHE STRING
+  "Who answers for the packages: name and mail address")
+
+if(NOT WIN32)
+  # Documents of a Linux installation: the manual page of qdrinfo and its bash completion, and
+  # the copyright and change log that a Debian package carries; compressed as Debian wants them.
+  set(PTIOLITE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/ptiolite)
+  string(TIMESTAMP PTIOLITE_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  configure_file(cmake/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
+  set(compressed ${PROJECT_BINARY_DIR}/changelog.gz)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
+    COMMAND gzip -9 -n -c ${PROJECT_BINARY_DIR}/changelog > ${PROJECT_BINARY_DIR}/changelog.gz
+    DEPENDS ${PROJECT_BINARY_DIR}/changelog)
+  install(FILES ${PROJECT_BINARY_DIR}/changelog.gz doc/copyright DESTINATION ${PTIOLITE_DOC_DIR})
+  install(FILES doc/lintian-overrides RENAME ptiolite
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
+  if(PTIOLITE_BUILD_TOOLS)
+    list(APPEND compressed ${PROJECT_BINARY_DIR}/qdrinfo.1.gz)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/qdrinfo.1.gz
+      COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/doc/qdrinfo.1 > ${PROJECT_BINARY_DIR}/qdrinfo.1.gz
+      DEPENDS ${PROJECT_SOURCE_DIR}/doc/qdrinfo.1)
+    install(FILES ${PROJECT_BINARY_DIR}/qdrinfo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES doc/qdrinfo-completion.bash RENAME qdrinfo
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  endif()
+  add_custom_target(ptiolite_documents ALL DEPENDS ${compressed})
+endif()

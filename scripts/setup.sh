@@ -45,6 +45,12 @@ packages_packages=(
   pkg-config
 )
 
+# The .deb and its test (linux, linux-clang): CPack's dependency list and file types, the
+# package checker, the manual page reader.
+packages_deb=(
+  dpkg-dev file lintian man-db
+)
+
 # The C# binding's test (linux, linux-clang): Mono's compiler and runtime.
 packages_csharp=(
   mono-mcs mono-runtime
@@ -57,7 +63,7 @@ packages_windows_packages=(
   llvm lld                             # llvm-dlltool, lld-link
 )
 
-purposes=(native python python-tests clang bench windows packages csharp windows-packages)
+purposes=(native python python-tests clang bench windows packages deb csharp windows-packages)
 
 wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] || wanted=("${purposes[@]}")

@@ -12,8 +12,8 @@ presets=("$@")
 purposes=(native)
 for preset in "${presets[@]}"; do
   case $preset in
-    linux) purposes+=(python python-tests packages csharp) ;;
-    linux-clang) purposes+=(clang python python-tests packages csharp) ;;
+    linux) purposes+=(python python-tests packages deb csharp) ;;
+    linux-clang) purposes+=(clang python python-tests packages deb csharp) ;;
     linux-sanitize | linux-tsan) purposes+=(packages) ;;
     linux-fuzz) purposes+=(clang) ;;
     linux-bench) purposes+=(bench) ;;

@@ -34,12 +34,15 @@ def install(cmake, build_dir, prefix):
     return pathlib.Path(prefix)
 
 
-def parse_arguments(description, *tools):
+def parse_arguments(description, *tools, optional=()):
     """The arguments every package test takes, where the build is and how to run the target's
-    programs, and the tools named (each a required option, "--cc" for "cc")."""
+    programs, and the tools named (each an option, "--cc" for "cc"; required unless listed in
+    optional)."""
     parser = argparse.ArgumentParser(description=description)
     for tool in tools:
         parser.add_argument(f"--{tool}", required=True)
+    for tool in optional:
+        parser.add_argument(f"--{tool}")
     parser.add_argument("--cmake", required=True)
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--work", required=True, help="a folder of the test's own")
@@ -50,12 +53,41 @@ def parse_arguments(description, *tools):
     return parser.parse_args()
 
 
+def build_python(build_dir):
+    """The interpreter that the build made its Python module for, from the build's cache (the
+    module's folder is configured after the tests')."""
+    for line in (pathlib.Path(build_dir) / "CMakeCache.txt").read_text().splitlines():
+        if line.startswith("Python_EXECUTABLE:"):
+            return line.partition("=")[2]
+    raise AssertionError(f"{build_dir} builds no Python module")
+
+
 def pkg_config(program, pc_dir, *queries):
     """The words pkg-config gives for ptiolite, searching pc_dir alone, as a user points it at a
     prefix of their own."""
     environment = dict(os.environ, PKG_CONFIG_LIBDIR=str(pc_dir))
     environment.pop("PKG_CONFIG_PATH", None)
     return shlex.split(run([program, *queries, "ptiolite"], env=environment))
+
+
+def pkg_config_host(arguments, prefix, work):
+    """Builds the C host with nothing but the compiler and what pkg-config says about ptiolite
+    in prefix, and runs it on the samples."""
+    prefix = pathlib.Path(prefix)
+    pc_dir = next(prefix.rglob("ptiolite.pc")).parent
+    cflags = pkg_config(arguments.pkg_config, pc_dir, "--cflags")
+    libs = pkg_config(arguments.pkg_config, pc_dir, "--libs")
+    # The flags name the prefix, wherever it lies, never the build tree.
+    for word in cflags + libs:
+        path = word[2:] if word[:2] in ("-I", "-L") else word
+        if "/" in path and not path.startswith(str(prefix)):
+            raise AssertionError(f"pkg-config names a folder outside the prefix: {word}")
+    windows = arguments.emulator is not None
+    host = fresh(work) / ("ptiolite_c_host.exe" if windows else "ptiolite_c_host")
+    run([arguments.cc, "-std=c99", "-Wall", "-Wextra", "-Werror", "-pedantic", *arguments.flags,
+         *cflags, C_HOST, "-o", host, *libs, *(["-static"] if windows else [])])
+    libraries = sorted(prefix.glob("bin/*.dll")) if windows else [pc_dir.parent / "libptiolite.so"]
+    run_host(host, arguments.samples, arguments.emulator, libraries)
 
 
 def run_host(program, samples, emulator=None, libraries=()):
