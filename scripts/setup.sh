@@ -45,6 +45,11 @@ packages_packages=(
   pkg-config
 )
 
+# The Python package as pip builds it from pyproject.toml, and the type checker of its stubs.
+packages_python_package=(
+  python3-pip python3-setuptools python3-wheel mypy
+)
+
 # The .deb and its test (linux, linux-clang): CPack's dependency list and file types, the
 # package checker, the manual page reader.
 packages_deb=(
@@ -63,7 +68,7 @@ packages_windows_packages=(
   llvm lld                             # llvm-dlltool, lld-link
 )
 
-purposes=(native python python-tests clang bench windows packages deb csharp windows-packages)
+purposes=(native python python-tests clang bench windows packages python-package deb csharp windows-packages)
 
 wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] || wanted=("${purposes[@]}")

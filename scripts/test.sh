@@ -12,7 +12,7 @@ presets=("$@")
 purposes=(native)
 for preset in "${presets[@]}"; do
   case $preset in
-    linux) purposes+=(python python-tests packages deb csharp) ;;
+    linux) purposes+=(python python-tests packages python-package deb csharp) ;;
     linux-clang) purposes+=(clang python python-tests packages deb csharp) ;;
     linux-sanitize | linux-tsan) purposes+=(packages) ;;
     linux-fuzz) purposes+=(clang) ;;

@@ -18,6 +18,7 @@ from ptiolite._ptiolite import (
     marlin,
 )
 from ptiolite._scan import json_line, scan
+from ptiolite._version import __version__ as __version__  # re-exported, for type checkers too
 
 __all__ = [
     "FORGEMONT_SET",
