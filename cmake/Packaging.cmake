@@ -31,7 +31,11 @@ package ptiolite.")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   if(PTIOLITE_BUILD_PYTHON)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS python3)
+    # The native module is built for one minor version of the interpreter.
+    find_package(Python 3 REQUIRED COMPONENTS Interpreter)
+    math(EXPR next_minor "${Python_VERSION_MINOR} + 1")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}), python3 (<< ${Python_VERSION_MAJOR}.${next_minor})")
   endif()
   # The loader's cache is renewed through the trigger, once per run of dpkg.
   set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/triggers)

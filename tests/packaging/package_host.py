@@ -50,7 +50,10 @@ def check_deb(arguments, package, root):
     """What only the .deb has: control data, the library's SONAME, Python, documents, lintian."""
     usr = root / "usr"
     control = run(["dpkg-deb", "--info", package])
-    for field in ("Package: ptiolite", "Depends: ", "libc6", "python3", "Maintainer: "):
+    python_version = run([build_python(arguments.build_dir), "-c",
+                          "import sys; print('%d.%d' % sys.version_info[:2])"]).strip()
+    for field in ("Package: ptiolite", "Depends: ", "libc6", f"python3 (>= {python_version})",
+                  "Maintainer: "):
         if field not in control:
             raise AssertionError(f"no {field!r} in the control data:\n{control}")
     shlibs = run(["dpkg-deb", "--info", package, "shlibs"]).split()
