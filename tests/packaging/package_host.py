@@ -1,11 +1,12 @@
-"""Builds the CPack package of the build (.deb on Linux, .zip on Windows), unpacks it into an
-empty folder, holds its files to the expected list, and builds and runs hosts against what it
+"""Builds the CPack package of the build (.deb on Linux, .zip on Windows), installs or unpacks
+it into an empty folder, holds its files to the expected list, and builds and runs hosts against what it
 holds: the C host through pkg-config and through the CMake package, and qdrinfo itself; for the
 .deb also the Python package, the manual page, the completion, its control data and lintian."""
 import fnmatch
 import gzip
 import os
 import pathlib
+import shutil
 import subprocess
 
 from packaging import C_HOST, build_python, fresh, listing, parse_arguments, pkg_config_host, run, run_host
@@ -26,6 +27,28 @@ def check_contents(root, patterns):
     if unmatched or missing or len(files) != len(patterns):
         raise AssertionError("the package holds\n  %s\nunexpected: %s\nmissing: %s" % (
             "\n  ".join(files), unmatched, missing))
+
+
+def install_deb(package, root):
+    """Installs the .deb with dpkg into root, a fresh system of its own (unpacked, since its
+    maintainer scripts would run the build machine's ldconfig), and gives the folder that holds
+    exactly the package's files, which must be those that dpkg lists for it."""
+    database = root / "var" / "lib" / "dpkg"
+    for folder in ("info", "updates", "triggers"):
+        (database / folder).mkdir(parents=True)
+    (database / "status").touch()
+    # The fresh system has none of the packages the .deb depends on.
+    run(["dpkg", f"--root={root}", "--force-depends", "--force-not-root", "--log=/dev/null",
+         "--unpack", package], env=dict(os.environ, HOME=str(root)))
+    listed = [name.lstrip("/") for name in
+              run(["dpkg", f"--root={root}", "--listfiles", "ptiolite"]).splitlines()]
+    listed = sorted(name for name in listed
+                    if (root / name).is_symlink() or not (root / name).is_dir())
+    files = [name for name in listing(root) if not name.startswith("var/")]
+    if listed != files:
+        raise AssertionError(f"dpkg lists {listed}, the root holds {files}")
+    shutil.rmtree(root / "var")
+    return root
 
 
 def cmake_host(arguments, prefix, work):
@@ -112,8 +135,7 @@ def main():
 
     unpacked = fresh(work / "unpacked")
     if package.suffix == ".deb":
-        run(["dpkg-deb", "--extract", package, unpacked])
-        root, prefix = unpacked, unpacked / "usr"
+        root, prefix = install_deb(package, unpacked), unpacked / "usr"
     else:
         run([arguments.cmake, "-E", "tar", "xf", package], cwd=unpacked)
         tops = list(unpacked.iterdir())
