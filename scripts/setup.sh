@@ -30,9 +30,11 @@ packages_clang=(
   clang
 )
 
-# The benchmarks (linux-bench).
+# The benchmarks (linux-bench), and the slow share of the scan benchmark: FUSE's library, found
+# through pkg-config, and fusermount3 to unmount it.
 packages_bench=(
   libbenchmark-dev
+  libfuse3-dev fuse3 pkg-config
 )
 
 # The Windows target and its test runner.
