@@ -4,7 +4,7 @@
 #include "common/Unicode.h"
 #include "qdrinfo/Answers.h"
 #include "qdrinfo/Inputs.h"
-#include "qdrinfo/OrderedJobs.h"
+#include "qdrinfo/Jobs.h"
 #include "qdrinfo/Report.h"
 
 #include <CLI/CLI.hpp>
@@ -124,20 +124,27 @@ int Run(const Options& options) {
     Progress progress(inputs.size(), IsTerminal(stderr), stdoutIsTerminal);
     Tally tally;
 
-    RunOrdered<FileAnswers>(
-        inputs.size(), options.jobs,
-        [&](std::size_t i) { return AskFile(inputs[i], options.propertyIds, options.allProperties); },
-        [&](std::size_t i, FileAnswers answers) {
-            tally.add(answers);
-            if (!answers.readable())
-                WriteMessage(progress, answers.problem);
-            if (options.json)
-                WriteOutput(progress, JsonReport(answers), stdoutIsTerminal);
-            else
-                WriteOutput(progress, TextReport(answers), stdoutIsTerminal);
+    // Each job writes its file's part of the output itself, so that the main thread only hands
+    // the parts on.
+    RunJobs(
+        inputs.size(), options.jobs, std::max(1u, std::thread::hardware_concurrency()),
+        [&](std::size_t i) {
+            const FileAnswers answers =
+                AskFile(inputs[i], options.propertyIds, options.allProperties);
+            FileOutcome outcome;
+            outcome.counts.add(answers);
+            outcome.message = answers.problem;
+            outcome.output = options.json ? JsonReport(answers) : TextReport(answers);
+            return outcome;
+        },
+        [&](std::size_t i, FileOutcome outcome) {
+            AddCounts(tally, outcome.counts);
+            if (!outcome.message.empty())
+                WriteMessage(progress, outcome.message);
+            WriteOutput(progress, outcome.output, stdoutIsTerminal);
             progress.update(i + 1);
         },
-        [&](std::size_t finished) { progress.update(finished); }, Progress::Interval);
+        [&](std::size_t delivered) { progress.update(delivered); }, Progress::Interval);
 
     progress.erase();
     // Standard output carries only the answers in JSON Lines, so the summary goes beside it.
