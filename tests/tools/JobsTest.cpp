@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <new>
 #include <stdexcept>
@@ -19,11 +20,21 @@
 
 namespace {
 
-using qdrinfo::FileOutcome;
-using qdrinfo::RunJobs;
-using qdrinfo::Tally;
+// Counts of the shape a summary keeps: a few numbers, copied as they lie in memory.
+struct Counts {
+    std::uint64_t files = 0;
+    std::uint64_t unreadable = 0;
+    std::uint32_t kind = 0;
+};
+using FileOutcome = qdrinfo::FileOutcome<Counts>;
 
 constexpr std::chrono::milliseconds Interval{10};
+
+template <typename Work, typename Deliver>
+void RunJobs(std::size_t count, unsigned jobs, unsigned processLimit, Work work, Deliver deliver) {
+    qdrinfo::RunJobs<Counts>(count, jobs, processLimit, work, deliver, [](std::size_t) {},
+                             Interval);
+}
 
 // An outcome that tells its item apart in every field, the output of any length.
 FileOutcome OutcomeOf(std::size_t i) {
@@ -33,19 +44,14 @@ FileOutcome OutcomeOf(std::size_t i) {
     if (i % 3 == 0)
         outcome.message = "cannot open '" + std::to_string(i) + "'";
     outcome.counts.files = 1;
-    outcome.counts.read = i % 3 != 0;
-    outcome.counts.forgemont = i % 4 == 1;
-    outcome.counts.marlin = i % 4 == 2;
-    outcome.counts.notDrawings = i % 3 != 0 && i % 4 != 1 && i % 4 != 2;
     outcome.counts.unreadable = i % 3 == 0;
+    outcome.counts.kind = static_cast<std::uint32_t>(i * 2654435761u);
     return outcome;
 }
 
 bool SameOutcome(const FileOutcome& a, const FileOutcome& b) {
     return a.output == b.output && a.message == b.message && a.counts.files == b.counts.files &&
-           a.counts.read == b.counts.read && a.counts.forgemont == b.counts.forgemont &&
-           a.counts.marlin == b.counts.marlin && a.counts.notDrawings == b.counts.notDrawings &&
-           a.counts.unreadable == b.counts.unreadable;
+           a.counts.unreadable == b.counts.unreadable && a.counts.kind == b.counts.kind;
 }
 
 // No child of this process is left, running or unwaited.
@@ -77,7 +83,7 @@ TEST(Jobs, DeliverEveryOutcomeInOrderWhateverTheJobsAndProcesses) {
         SCOPED_TRACE(std::to_string(c.count) + " files, " + std::to_string(c.jobs) + " jobs, " +
                      std::to_string(c.processLimit) + " processes at most");
         std::vector<std::size_t> order;
-        Tally total;
+        std::uint64_t files = 0;
         bool same = true;
         RunJobs(
             c.count, c.jobs, c.processLimit,
@@ -90,16 +96,14 @@ TEST(Jobs, DeliverEveryOutcomeInOrderWhateverTheJobsAndProcesses) {
             [&](std::size_t i, FileOutcome outcome) {
                 order.push_back(i);
                 same = same && SameOutcome(outcome, OutcomeOf(i));
-                qdrinfo::AddCounts(total, outcome.counts);
-            },
-            [](std::size_t) {}, Interval);
+                files += outcome.counts.files;
+            });
         std::vector<std::size_t> expected(c.count);
         for (std::size_t i = 0; i < c.count; ++i)
             expected[i] = i;
         EXPECT_EQ(order, expected);
         EXPECT_TRUE(same);
-        EXPECT_EQ(total.files, c.count);
-        EXPECT_EQ(total.read + total.unreadable, c.count);
+        EXPECT_EQ(files, c.count);
         ExpectNoChildLeft();
     }
 }
@@ -117,7 +121,7 @@ TEST(Jobs, PassAFailureOfTheWorkToTheCallerAfterTheOutcomesBeforeIt) {
                         throw std::runtime_error("no more descriptors");
                     return OutcomeOf(i);
                 },
-                deliver, [](std::size_t) {}, Interval);
+                deliver);
             ADD_FAILURE() << "the failure was lost";
         } catch (const std::runtime_error& error) {
             EXPECT_STREQ(error.what(), "no more descriptors");
@@ -132,7 +136,7 @@ TEST(Jobs, PassAFailureOfTheWorkToTheCallerAfterTheOutcomesBeforeIt) {
                                  throw std::bad_alloc();
                              return OutcomeOf(i);
                          },
-                         deliver, [](std::size_t) {}, Interval),
+                         deliver),
                      std::bad_alloc);
         ExpectNoChildLeft();
     }
@@ -148,8 +152,7 @@ TEST(Jobs, StopEveryJobWhenTheDeliveryFails) {
                              if (i == 10)
                                  throw std::runtime_error("standard output is gone");
                              ++delivered;
-                         },
-                         [](std::size_t) {}, Interval),
+                         }),
                      std::runtime_error);
         EXPECT_EQ(delivered, 10u);
         ExpectNoChildLeft();
@@ -168,7 +171,7 @@ TEST(Jobs, TellAWorkerProcessThatEndedEarly) {
                     std::raise(SIGKILL);
                 return OutcomeOf(i);
             },
-            [](std::size_t, FileOutcome) {}, [](std::size_t) {}, Interval);
+            [](std::size_t, FileOutcome) {});
         ADD_FAILURE() << "the lost worker went unnoticed";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("killed by signal 9"), std::string::npos)

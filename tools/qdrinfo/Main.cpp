@@ -118,6 +118,16 @@ void WriteMessage(Progress& progress, const std::string& message) {
     std::fflush(stderr);
 }
 
+// Adds one file's counts, made where the file was read, to the summary's.
+void AddCounts(Tally& total, const Tally& file) {
+    total.files += file.files;
+    total.read += file.read;
+    total.forgemont += file.forgemont;
+    total.marlin += file.marlin;
+    total.notDrawings += file.notDrawings;
+    total.unreadable += file.unreadable;
+}
+
 int Run(const Options& options) {
     const std::vector<Input> inputs = CollectInputs(options.files, options.recursive);
     const bool stdoutIsTerminal = IsTerminal(stdout);
@@ -126,18 +136,19 @@ int Run(const Options& options) {
 
     // Each job writes its file's part of the output itself, so that the main thread only hands
     // the parts on.
-    RunJobs(
+    using Outcome = FileOutcome<Tally>;
+    RunJobs<Tally>(
         inputs.size(), options.jobs, std::max(1u, std::thread::hardware_concurrency()),
         [&](std::size_t i) {
             const FileAnswers answers =
                 AskFile(inputs[i], options.propertyIds, options.allProperties);
-            FileOutcome outcome;
+            Outcome outcome;
             outcome.counts.add(answers);
             outcome.message = answers.problem;
             outcome.output = options.json ? JsonReport(answers) : TextReport(answers);
             return outcome;
         },
-        [&](std::size_t i, FileOutcome outcome) {
+        [&](std::size_t i, Outcome outcome) {
             AddCounts(tally, outcome.counts);
             if (!outcome.message.empty())
                 WriteMessage(progress, outcome.message);
