@@ -2,12 +2,16 @@
  * that can answer (open, one read of the first 4096 bytes, close) in K threads or K processes,
  * straight against the kernel, with nothing of the library or the tools in the way.
  *
- * Usage: bare_scan threads|processes K FOLDER [ROUNDS]
+ * Usage: bare_scan threads|processes|uring K FOLDER [ROUNDS]
  *
  * Lists the regular files of FOLDER (not recursively, sorted by name, before the clock starts),
  * splits them into K runs of consecutive files, and reads them ROUNDS times (default 1). Prints
  * one line: files, workers, mode, seconds, files per second. Exits 1 when a file could not be
- * opened or read, so that a broken run never passes for a fast one. */
+ * opened or read, so that a broken run never passes for a fast one.
+ *
+ * uring, where built with liburing, runs K threads that each hand the same calls to a ring of
+ * their own, RingBatch files at a time: open into the ring's own table of files (no descriptor
+ * of the process), read, close, linked so that each waits for the one before. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <errno.h>
@@ -20,6 +24,9 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#if BARE_SCAN_URING
+#include <liburing.h>
+#endif
 
 enum { WindowSize = 4096 };
 
@@ -95,6 +102,59 @@ static void* ReadSlice(void* argument) {
     return NULL;
 }
 
+#if BARE_SCAN_URING
+enum { RingBatch = 64 };
+
+static void* ReadSliceOnRing(void* argument) {
+    struct Slice* slice = argument;
+    struct io_uring ring;
+    char* windows = malloc((size_t)RingBatch * WindowSize);
+    if (!windows || io_uring_queue_init(3 * RingBatch, &ring, 0) != 0) {
+        slice->failed = 1;
+        free(windows);
+        return NULL;
+    }
+    if (io_uring_register_files_sparse(&ring, RingBatch) != 0) {
+        slice->failed = 1;
+    } else {
+        for (unsigned round = 0; round < slice->rounds; ++round) {
+            for (size_t first = slice->first; first < slice->end; first += RingBatch) {
+                const unsigned batch = (unsigned)(slice->end - first < RingBatch
+                                                      ? slice->end - first : RingBatch);
+                for (unsigned k = 0; k < batch; ++k) {
+                    struct io_uring_sqe* open = io_uring_get_sqe(&ring);
+                    io_uring_prep_openat_direct(open, slice->folder,
+                                                slice->listing->names[first + k],
+                                                O_RDONLY, 0, k);  /* no descriptor, so no O_CLOEXEC */
+                    open->flags |= IOSQE_IO_LINK;
+                    struct io_uring_sqe* read = io_uring_get_sqe(&ring);
+                    io_uring_prep_read(read, (int)k, windows + (size_t)k * WindowSize,
+                                       WindowSize, 0);
+                    /* A short read, as of any file below the window, would break a plain link
+                     * and cancel the close. */
+                    read->flags |= IOSQE_FIXED_FILE | IOSQE_IO_HARDLINK;
+                    io_uring_prep_close_direct(io_uring_get_sqe(&ring), k);
+                }
+                io_uring_submit_and_wait(&ring, 3 * batch);
+                for (unsigned seen = 0; seen < 3 * batch; ++seen) {
+                    struct io_uring_cqe* done;
+                    if (io_uring_wait_cqe(&ring, &done) != 0) {
+                        slice->failed = 1;
+                        break;
+                    }
+                    if (done->res < 0)
+                        slice->failed = 1;
+                    io_uring_cqe_seen(&ring, done);
+                }
+            }
+        }
+    }
+    io_uring_queue_exit(&ring);
+    free(windows);
+    return NULL;
+}
+#endif
+
 static double Now(void) {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -102,12 +162,18 @@ static double Now(void) {
 }
 
 int main(int argc, char** argv) {
+    const int processes = argc > 1 && strcmp(argv[1], "processes") == 0;
+    void* (*const reader)(void*) =
+#if BARE_SCAN_URING
+        argc > 1 && strcmp(argv[1], "uring") == 0 ? ReadSliceOnRing :
+#endif
+        ReadSlice;
     if (argc < 4 || argc > 5 ||
-        (strcmp(argv[1], "threads") != 0 && strcmp(argv[1], "processes") != 0)) {
-        fprintf(stderr, "usage: bare_scan threads|processes K FOLDER [ROUNDS]\n");
+        (!processes && reader == ReadSlice && strcmp(argv[1], "threads") != 0)) {
+        fprintf(stderr, "usage: bare_scan threads|processes%s K FOLDER [ROUNDS]\n",
+                BARE_SCAN_URING ? "|uring" : "");
         return 2;
     }
-    const int processes = strcmp(argv[1], "processes") == 0;
     const long workers = strtol(argv[2], NULL, 10);
     const long rounds = argc == 5 ? strtol(argv[4], NULL, 10) : 1;
     if (workers < 1 || workers > 4096 || rounds < 1) {
@@ -149,7 +215,7 @@ int main(int argc, char** argv) {
             }
             if (children[k] < 0)
                 failed = 1;
-        } else if (pthread_create(&threads[k], NULL, ReadSlice, &slices[k]) == 0) {
+        } else if (pthread_create(&threads[k], NULL, reader, &slices[k]) == 0) {
             started[k] = 1;
         } else {
             failed = 1;

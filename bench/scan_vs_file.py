@@ -9,8 +9,8 @@ samples, one quarter each, made in a temporary folder that is removed at the end
 
 1. `file -b FILE...` against `qdrinfo -r -j 1` over COUNT drawings (--count, 10,000).
 2. The page cache: LOCAL drawings (--local-count, 100,000), read by the bare loop (`bare_scan`:
-   open, read 4096 bytes, close, in K threads or K processes) and by `qdrinfo -r -j N` for each N
-   of --jobs. The bare loop is timed as a whole process, listing the folder included, like
+   open, read 4096 bytes, close, in K threads, K processes or, where built with liburing, K
+   rings) and by `qdrinfo -r -j N` for each N of --jobs. The bare loop is timed as a whole process, listing the folder included, like
    qdrinfo; its own reading time, without the listing, is shown beside.
 3. The slow share: SHARE drawings (--share-count, 2,000) seen through `slow_share`, which answers
    each open and read after --delay-us (1,000), mounted in the temporary folder for this table
@@ -21,7 +21,7 @@ samples, one quarter each, made in a temporary folder that is removed at the end
 
 Usage: bench/scan_vs_file.py [--build build/linux-bench] [--python-build build/linux]
                              [--count 10000] [--local-count 100000] [--share-count 2000]
-                             [--runs 7] [--share-runs 5] [--jobs 1,8,32,128]
+                             [--runs 7] [--share-runs 5] [--jobs 1,8,CORES,32,128]
                              [--delay-us 1000] [--only file,local,share,python]
 """
 
@@ -89,6 +89,13 @@ def bare_reading(results):
     return statistics.median(float(run[2].split(b",")[2].split()[0]) for run in results)
 
 
+def bare_modes(bare):
+    """The bare loop's ways of reading: threads and processes, and uring where it was built."""
+    usage = subprocess.run([bare], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                           check=False).stderr
+    return ["threads", "processes"] + (["uring"] if b"uring" in usage else [])
+
+
 def make_drawings(build, folder, count):
     samples = sorted(glob.glob(os.path.join(ROOT, "samples", "*.json")))
     os.makedirs(folder)
@@ -140,7 +147,7 @@ def local_table(options, build, qdrinfo, folder, count, jobs_list):
     bare = os.path.join(build, "bench", "bare_scan")
     commands = {}
     for workers in (1, 8):
-        for mode in ("threads", "processes"):
+        for mode in bare_modes(bare):
             commands[f"{workers} {mode}"] = [bare, mode, str(workers), folder]
     for jobs in jobs_list:
         commands[f"-j {jobs}"] = [qdrinfo, "-r", "-j", str(jobs), folder]
@@ -149,6 +156,8 @@ def local_table(options, build, qdrinfo, folder, count, jobs_list):
     if "-j 1" in results:
         notes.append(("-j 1", "-j 8", "qdrinfo -j 8 speed-up over -j 1"))
     notes.append(("8 threads", "8 processes", "bare loop, 8 processes over 8 threads"))
+    if "8 uring" in commands:
+        notes.append(("8 uring", "8 processes", "bare loop, 8 processes over 8 rings"))
     jobs_table(f"## The page cache: {count} drawings, {options.runs} runs", results, count,
                [name for name in commands if not name.startswith("-j")], jobs_list, notes)
 
@@ -185,13 +194,15 @@ def share_table(options, build, qdrinfo, work, count, jobs_list):
         bare = os.path.join(build, "bench", "bare_scan")
         commands = {"1 threads": [bare, "threads", "1", mount],
                     "32 threads": [bare, "threads", "32", mount]}
+        if "uring" in bare_modes(bare):
+            commands["1 uring"] = [bare, "uring", "1", mount]
         for jobs in jobs_list:
             commands[f"-j {jobs}"] = [qdrinfo, "-r", "-j", str(jobs), mount]
         results = in_turns(commands, options.share_runs)
         notes = [("-j 1", f"-j {jobs}", f"qdrinfo -j {jobs} speed-up over -j 1")
                  for jobs in jobs_list if jobs != 1 and "-j 1" in commands]
         jobs_table(f"{title}, {options.share_runs} runs", results, count,
-                   ["1 threads", "32 threads"], jobs_list, notes)
+                   [name for name in commands if not name.startswith("-j")], jobs_list, notes)
     finally:
         subprocess.run([fusermount, "-u", "-z", mount], stderr=subprocess.DEVNULL, check=False)
         try:
@@ -241,7 +252,8 @@ def main():
     parser.add_argument("--share-count", type=int, default=2000, help="drawings on the share")
     parser.add_argument("--runs", type=int, default=7, help="counted runs of each command")
     parser.add_argument("--share-runs", type=int, default=5, help="the same on the share")
-    parser.add_argument("--jobs", default="1,8,32,128", help="job counts of qdrinfo")
+    parser.add_argument("--jobs", default=f"1,8,{os.cpu_count() or 1},32,128",
+                        help="job counts of qdrinfo (default: 1, 8, the cores, 32, 128)")
     parser.add_argument("--delay-us", type=int, default=1000,
                         help="the share's delay before it answers an open or a read")
     parser.add_argument("--only", default="file,local,share,python", help="the tables to make")
