@@ -10,8 +10,6 @@
 
 namespace PtIOLite {
 
-namespace FileIO = Norvane::Plotrane::PAL::FileIO;
-
 const unsigned char AppInfoSentinel[32] = {
     0x53, 0xDE, 0x38, 0x1D, 0xEC, 0x43, 0x21, 0xCA, 0x96, 0x19, 0xE1, 0xE2, 0x17, 0x1A, 0x2A, 0x67,
     0x3B, 0xD9, 0x7F, 0xF7, 0x3C, 0xBB, 0xCE, 0x08, 0xA0, 0x53, 0xD8, 0xED, 0xD2, 0x8D, 0xC5, 0xC7,
@@ -35,15 +33,6 @@ namespace {
 // eight bytes of Data4 in order) and the unit count of its text: read as one field, since the
 // entry fails alike wherever in them the file ends.
 constexpr std::uint32_t EntryHeadSize = 16 + 2;
-
-GUID StoredGuid(const unsigned char* stored) noexcept {
-    GUID guid{};
-    guid.Data1 = LoadLittleEndian<std::uint32_t>(stored);
-    guid.Data2 = LoadLittleEndian<std::uint16_t>(stored + 4);
-    guid.Data3 = LoadLittleEndian<std::uint16_t>(stored + 6);
-    std::memcpy(guid.Data4, stored + 8, sizeof guid.Data4);
-    return guid;
-}
 
 bool ReadUInt32(BufferedFile& file, std::uint32_t& value) {
     unsigned char bytes[4];
@@ -140,8 +129,8 @@ bool ReadSelectedAppInfo(const WideChar* path, const HeaderProbe& probe,
     BufferedFile block;
     block.file = OpenDrawing(path);
     // A file that did not open is not sought; the scan below then fails at its first read.
-    if (block.file.openStatus() == 0 && !block.file.seek(probe.appInfoOffset, FileIO::FileSeekFromStart))
-        block.file = FileIO::File::nullFile();
+    if (block.file.openStatus() == 0 && !block.file.seek(probe.appInfoOffset, PAL::FileIO::FileSeekFromStart))
+        block.file = PAL::FileIO::File::nullFile();
 
     // The sentinel may begin anywhere in the first bytes after the offset; what lies before it
     // is skipped unseen.
@@ -167,7 +156,7 @@ bool ReadSelectedAppInfo(const WideChar* path, const HeaderProbe& probe,
                 return false;
             head = copied;
         }
-        const GUID setGuid = StoredGuid(head);
+        const GUID setGuid = GuidOfStoredBytes(head);
         const std::uint32_t units = LoadLittleEndian<std::uint16_t>(head + 16);
         if (!ReadUnits(block, units, selector.selectText(setGuid)))
             return false;

@@ -1,10 +1,14 @@
 // AppInfo.h - reads a drawing's application-information block: the property sets it stores, each
 // a GUID and a property-set text, handed one by one to a notifier, or only the texts that a
 // selector chooses.
+//
+// Two paths. The queries and the facts take ReadSelectedAppInfo with a selector. ReadAppInfo with
+// a notifier, over ProbeQdrHeader and BufferedFile, is the reference reader that the tests hold
+// the selected reading to; it gives the same result for the same file.
 #ifndef PTIOLITE_DRAWING_APPINFO_H
 #define PTIOLITE_DRAWING_APPINFO_H
 
-#include "PtIOLite.h"
+#include "PtIOLiteTypes.h"
 #include "drawing/BufferedFile.h"
 #include "drawing/HeaderProbe.h"
 #include "propset/GuidKey.h"

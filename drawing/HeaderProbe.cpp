@@ -9,8 +9,6 @@
 
 namespace PtIOLite {
 
-namespace FileIO = Norvane::Plotrane::PAL::FileIO;
-
 namespace {
 
 constexpr std::size_t HeaderSize = 128;
@@ -54,7 +52,7 @@ std::uint32_t AppInfoOffsetOf(const unsigned char* header) {
 
 HeaderProbe ProbeQdrHeader(const WideChar* path) {
     HeaderProbe probe{0, 0, false};
-    const FileIO::File file = OpenDrawing(path);
+    const PAL::FileIO::File file = OpenDrawing(path);
     if (file.openStatus() != 0)
         return probe;
 

@@ -3,7 +3,7 @@
 #ifndef PTIOLITE_DRAWING_HEADERPROBE_H
 #define PTIOLITE_DRAWING_HEADERPROBE_H
 
-#include "PtIOLite.h"
+#include "PtIOLiteTypes.h"
 
 #include <cstdint>
 

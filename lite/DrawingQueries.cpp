@@ -4,11 +4,10 @@
 #include "lite/DrawingAnswers.h"
 #include "lite/PropertySets.h"
 #include "lite/QueryPipeline.h"
+#include "platform/PAL.h"
 #include "platform/WideText.h"
 
 namespace PtIOLite {
-
-namespace WideText = Norvane::Plotrane::PAL::WideText;
 
 const GUID ForgemontPropSetGuid = {0xDE84900D, 0x6D4B, 0x7345,
                                    {0x89, 0xE6, 0xFB, 0x89, 0xC7, 0xCF, 0x72, 0x3F}};
@@ -61,7 +60,7 @@ FileVersionAnswer ReadFileVersion(const WideChar* stored) {
     // Fields that the reading does not reach count as 0, so that major and minor are always
     // defined when they are written.
     std::int16_t fields[4] = {0, 0, 0, 0};
-    const int read = WideText::ScanVersionFields(stored, fields);
+    const int read = PAL::WideText::ScanVersionFields(stored, fields);
     answer.majorMinorWritten = true;
     answer.major = WidenField(fields[0]);
     answer.minor = WidenField(fields[1]);
@@ -69,7 +68,7 @@ FileVersionAnswer ReadFileVersion(const WideChar* stored) {
         return answer;
 
     WideChar text[VersionTextCapacity];
-    if (!WideText::FormatVersionText(text, VersionTextCapacity, WidenField(fields[0]),
+    if (!PAL::WideText::FormatVersionText(text, VersionTextCapacity, WidenField(fields[0]),
                                      WidenField(fields[1]), WidenField(fields[2]),
                                      WidenField(fields[3])))
         return answer;
@@ -85,8 +84,8 @@ MarlinPairAnswer ReadMarlinPair(const WideChar* stored) {
     if (dot == nullptr)
         return answer;
     answer.written = true;
-    answer.beforeDot = WideText::ToInt(WideString(stored, dot).c_str());
-    answer.afterDot = WideText::ToInt(dot + 1);
+    answer.beforeDot = PAL::WideText::ToInt(WideString(stored, dot).c_str());
+    answer.afterDot = PAL::WideText::ToInt(dot + 1);
     return answer;
 }
 
@@ -120,9 +119,9 @@ const GUID& GuidForgemontQDR() {
 
 bool IsPlotraneExtension(const WideChar* path) {
     WideChar extension[ExtensionCapacity];
-    if (!WideText::SplitExtension(path, extension, ExtensionCapacity))
+    if (!PAL::WideText::SplitExtension(path, extension, ExtensionCapacity))
         return false;
-    return WideText::CompareNoCase(extension, DrawingExtension) == 0;
+    return PAL::WideText::CompareNoCase(extension, DrawingExtension) == 0;
 }
 
 bool IsForgemontQdrFile(const WideChar* path) {

@@ -34,18 +34,11 @@
 #ifndef PTIOLITE_PTIOLITEC_H
 #define PTIOLITE_PTIOLITEC_H
 
+#include "PtIOLiteExport.h"
+
 #include <stddef.h> /* wchar_t */
 #include <stdint.h>
 
-#if defined(_WIN32)
-#if defined(PTIOLITE_BUILDING)
-#define PTIOLITE_C_API __declspec(dllexport)
-#else
-#define PTIOLITE_C_API __declspec(dllimport)
-#endif
-#else
-#define PTIOLITE_C_API __attribute__((visibility("default")))
-#endif
 
 #ifdef __cplusplus
 extern "C" {

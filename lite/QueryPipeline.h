@@ -1,4 +1,9 @@
 // QueryPipeline.h - one property of one stored property set of a drawing file, read anew per query.
+//
+// Two paths. The exported queries take QueryFileProperty, which keeps only the wanted set's text
+// (ReadSelectedAppInfo). LoadPropertySets, QueryProperty, LookupProperty and FindSetText are the
+// reference reader: a table of every set, read as the block reader notifies it, which the tests
+// hold QueryFileProperty and the facts to. Nothing exported calls them.
 #ifndef PTIOLITE_LITE_QUERYPIPELINE_H
 #define PTIOLITE_LITE_QUERYPIPELINE_H
 

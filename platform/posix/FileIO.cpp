@@ -2,7 +2,7 @@
 // the read position kept here.
 #include "platform/FileIO.h"
 #include "platform/FileIOShared.h"
-#include "platform/posix/Utf8.h"
+#include "text/Utf.h"
 
 #include <cerrno>
 #include <climits>
@@ -60,7 +60,7 @@ File File::openFile(const void* path, FileCharType charType, FileOpenMode openMo
     auto handle = std::make_shared<Handle>();
     char name[PATH_MAX];
     std::size_t length = 0;
-    const bool encoded = Posix::EncodeUtf8(static_cast<const char16_t*>(path), sizeof name - 1,
+    const bool encoded = PtIOLite::Text::EncodeUtf8Strict(static_cast<const char16_t*>(path), sizeof name - 1,
                                            [&name, &length](char byte) {
                                                if (length < sizeof name - 1)
                                                    name[length] = byte;
