@@ -2,9 +2,10 @@
 // a GUID and a property-set text, handed one by one to a notifier, or only the texts that a
 // selector chooses.
 //
-// Two paths. The queries and the facts take ReadSelectedAppInfo with a selector. ReadAppInfo with
-// a notifier, over ProbeQdrHeader and BufferedFile, is the reference reader that the tests hold
-// the selected reading to; it gives the same result for the same file.
+// The queries and the facts do not read through here: they take ReadDrawingFile (ReadDrawing.h),
+// which reads the header and the block through one open with the same layout and selectors.
+// ReadAppInfo and ReadSelectedAppInfo, over ProbeQdrHeader and BufferedFile with the two opens
+// of the original pipeline, are the reference reader that the tests hold that path to.
 #ifndef PTIOLITE_DRAWING_APPINFO_H
 #define PTIOLITE_DRAWING_APPINFO_H
 

@@ -26,23 +26,23 @@ constexpr std::size_t ExtensionCapacity = 256;
 // path-sized one.
 constexpr std::size_t VersionTextCapacity = 260;
 
-// The text getters' shared algorithm: propValue is cleared first, on every path, and receives the
-// property's text when the query succeeds with a text. A query that succeeds with a number, a
-// boolean or a time leaves propValue empty and still reports the query's result; every caller in
-// this library treats an empty text as a missing property.
-bool GetPropertyText(const WideChar* path, const GUID& setGuid, std::uint32_t propId,
-                     WideString& propValue) {
+// The text getters' shared algorithm over one read of the set: propValue is cleared first, on
+// every path, and receives the property's text when the query succeeds with a text. A query that
+// succeeds with a number, a boolean or a time leaves propValue empty and still reports the
+// query's result; every caller in this library treats an empty text as a missing property.
+bool GetStoredPropertyText(const StoredSetText& stored, const GUID& setGuid, std::uint32_t propId,
+                           WideString& propValue) {
     propValue.clear();
     PtQdrPropVariant value;
-    const bool found = QueryFileProperty(path, setGuid, propId, value);
+    const bool found = QueryStoredProperty(stored, setGuid, propId, value);
     if (found && value.kind() == PtQdrPropVariant::KindString)
         propValue = value.getString();
     return found;
 }
 
-// The text getter of the Marlin set; IsMarlinQdrFile is its only caller.
-bool GetMarlinAppInfoProperty(const WideChar* path, std::uint32_t propId, WideString& propValue) {
-    return GetPropertyText(path, MarlinPropSetGuid, propId, propValue);
+bool GetPropertyText(const WideChar* path, const GUID& setGuid, std::uint32_t propId,
+                     WideString& propValue) {
+    return GetStoredPropertyText(ReadStoredSetText(path, setGuid), setGuid, propId, propValue);
 }
 
 std::uint32_t WidenField(std::int16_t field) {
@@ -137,12 +137,15 @@ bool IsMarlinQdrFile(const WideChar* path, WideString& markerText, std::int32_t&
     if (!IsPlotraneExtension(path))
         return false;
 
-    // The marker alone decides the result; the number pair only feeds the two numbers.
-    GetMarlinAppInfoProperty(path, MarlinMarkerId, markerText);
+    // Both properties come from one read of the file, so that they are one file's even while
+    // the drawing is replaced. The marker alone decides the result; the number pair only feeds
+    // the two numbers.
+    const StoredSetText marlin = ReadStoredSetText(path, MarlinPropSetGuid);
+    GetStoredPropertyText(marlin, MarlinPropSetGuid, MarlinMarkerId, markerText);
     const bool isMarlin = IsMarlinMarker(markerText.c_str());
 
     WideString pair;
-    GetMarlinAppInfoProperty(path, MarlinNumberPairId, pair);
+    GetStoredPropertyText(marlin, MarlinPropSetGuid, MarlinNumberPairId, pair);
     const MarlinPairAnswer numbers = ReadMarlinPair(pair.c_str());
     if (numbers.written) {
         beforeDot = numbers.beforeDot;

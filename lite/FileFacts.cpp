@@ -4,6 +4,7 @@
 
 #include "drawing/AppInfo.h"
 #include "drawing/HeaderProbe.h"
+#include "drawing/ReadDrawing.h"
 #include "lite/DrawingAnswers.h"
 #include "lite/PropertySets.h"
 #include "propset/PropertyLookup.h"
@@ -109,12 +110,11 @@ bool GetQdrFileFacts(const WideChar* path, QdrFileFacts& facts) {
     Reset(facts);
     facts.extension = IsPlotraneExtension(path);
 
-    const HeaderProbe probe = ProbeQdrHeader(path);
+    FactsBlockReader reader(facts.setGuids);
+    HeaderProbe probe{};
+    facts.blockRead = ReadDrawingFile(path, probe, reader);
     facts.opened = probe.opened;
     facts.version = probe.version;
-
-    FactsBlockReader reader(facts.setGuids);
-    facts.blockRead = ReadSelectedAppInfo(path, probe, reader);
     if (!facts.blockRead) {
         // The queries ignore the entries of a block that failed part-way.
         facts.setGuids.clear();
