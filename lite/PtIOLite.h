@@ -103,9 +103,12 @@ struct QdrFileFacts {
     // above 2147483647.
     std::vector<Property> forgemontProperties;
 
-    // The GUIDs of the sets stored in the block, one per entry, in block order (a GUID stored
-    // twice is listed twice). Empty unless blockRead.
+    // The GUIDs of the sets stored in the block, each once, in the order of their first entries,
+    // and at most MaxSetGuids of them, so that the facts of a block of any size take bounded
+    // memory; setGuidsCut tells that the block stores more. Empty (and not cut) unless blockRead.
+    static constexpr std::size_t MaxSetGuids = 1024;
     std::vector<GUID> setGuids;
+    bool setGuidsCut = false;
 };
 
 // Fills facts (replacing all it held) with what the queries above answer about path, reading the
