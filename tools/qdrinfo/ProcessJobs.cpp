@@ -99,6 +99,8 @@ void SendFailure(int pipe, const std::string& pending, FailureKind kind, const c
         RunOrdered<std::string>(
             items.size(), plan.threadsOf(k), [&](std::size_t j) { return work(items[j]); },
             [&](std::size_t j, std::string result) {
+                if (result.size() >= FailureMark)
+                    throw std::length_error("the answers for one file are too long to pass on");
                 AppendLength(pending, static_cast<std::uint32_t>(result.size()));
                 pending += result;
                 // Every run but the last of the whole scan is full, so a run ends here.
