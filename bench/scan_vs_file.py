@@ -1,15 +1,28 @@
 #!/usr/bin/env python3
-"""Times a scan of many drawings with qdrinfo against file(1) over the same files.
+"""Times scans of many drawings: qdrinfo against file(1), against the bare loop, and on a slow share.
 
-Makes COUNT drawings (numbered copies of the four samples, one quarter each) in a temporary
-folder, then runs `qdrinfo -r -j 1 FOLDER` and `file -b FILE...` in turn, A B A B ..., after one
-warm-up run of each, and prints the median wall time of each, per file, and the median of the
-ratios pair by pair (which holds when the machine's speed drifts during the run). Then it times
-`qdrinfo -r -j N` for each N of --jobs, for the scaling. Every command runs as its own process
-with its output thrown away; the cache is warm after the warm-up.
+Every command runs as its own process with its output thrown away, after one warm-up run; the
+commands of one table take turns, A B C A B C ..., so that a drift of the machine's speed reaches
+all of them alike, and the table gives the median wall time of each (files per second from it)
+and ratios as medians of the ratios round by round. The drawings are numbered copies of the four
+samples, one quarter each, made in a temporary folder that is removed at the end.
 
-Usage: bench/scan_vs_file.py [--build build/linux-bench] [--count 10000] [--runs 7]
-                             [--jobs 1,2,4,8]
+1. `file -b FILE...` against `qdrinfo -r -j 1` over COUNT drawings (--count, 10,000).
+2. The page cache: LOCAL drawings (--local-count, 100,000), read by the bare loop (`bare_scan`:
+   open, read 4096 bytes, close, in K threads, K processes or, where built with liburing, K
+   rings) and by `qdrinfo -r -j N` for each N of --jobs. The bare loop is timed as a whole process, listing the folder included, like
+   qdrinfo; its own reading time, without the listing, is shown beside.
+3. The slow share: SHARE drawings (--share-count, 2,000) seen through `slow_share`, which answers
+   each open and read after --delay-us (1,000), mounted in the temporary folder for this table
+   and unmounted after it, also on failure. Skipped, with the reason, where FUSE is missing.
+4. The Python package's local pool, `ptiolite.scan(FOLDER, jobs=N)`, against
+   `qdrinfo --json --all -r -j N` over the same LOCAL drawings, both from --python-build (the
+   package is built by the presets linux and linux-clang). Skipped where it is not built.
+
+Usage: bench/scan_vs_file.py [--build build/linux-bench] [--python-build build/linux]
+                             [--count 10000] [--local-count 100000] [--share-count 2000]
+                             [--runs 7] [--share-runs 5] [--jobs 1,8,CORES,32,128]
+                             [--delay-us 1000] [--only file,local,share,python]
 """
 
 import argparse
@@ -24,79 +37,247 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PYTHON = "/usr/bin/python3"  # Debian's, for which the package is built
+
+# Reads every file that ptiolite.scan lists, and prints its own time for the scan alone.
+PYTHON_SCAN = """
+import sys, time, ptiolite
+start = time.perf_counter()
+count = sum(1 for _ in ptiolite.scan(sys.argv[1], jobs=int(sys.argv[2])))
+print(count, time.perf_counter() - start)
+"""
 
 
-def timed(command):
-    """Wall seconds and CPU seconds (user + system) of one run of command."""
+def timed(command, env=None):
+    """Wall seconds, CPU seconds (user + system) and standard output of one run of command."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
-    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env,
+                          check=False)
     wall = time.perf_counter() - start
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-    return wall, cpu
+    return wall, cpu, done.stdout
+
+
+def in_turns(commands, runs, env=None):
+    """Each command's runs, the commands taking turns after one warm-up each."""
+    for command in commands.values():
+        timed(command, env)
+    results = {name: [] for name in commands}
+    for _ in range(runs):
+        for name, command in commands.items():
+            results[name].append(timed(command, env))
+    return results
+
+
+def wall(results):
+    return statistics.median(run[0] for run in results)
+
+
+def cpu(results):
+    return statistics.median(run[1] for run in results)
+
+
+def ratio(results, over, under):
+    """The median of the ratios wall(over) / wall(under), round by round."""
+    return statistics.median(a[0] / b[0] for a, b in zip(results[over], results[under]))
+
+
+def bare_reading(results):
+    """The bare loop's own median reading time, without its listing: its line's seconds."""
+    return statistics.median(float(run[2].split(b",")[2].split()[0]) for run in results)
+
+
+def bare_modes(bare):
+    """The bare loop's ways of reading: threads and processes, and uring where it was built."""
+    usage = subprocess.run([bare], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                           check=False).stderr
+    return ["threads", "processes"] + (["uring"] if b"uring" in usage else [])
 
 
 def make_drawings(build, folder, count):
     samples = sorted(glob.glob(os.path.join(ROOT, "samples", "*.json")))
-    copies = count // len(samples)
+    os.makedirs(folder)
     subprocess.run([os.path.join(build, "tools", "qdrmake", "qdrmake"), "-o", folder,
-                    "-n", str(copies)] + samples, check=True)
+                    "-n", str(count // len(samples))] + samples, check=True)
     return sorted(os.path.join(folder, name) for name in os.listdir(folder))
+
+
+def file_table(options, qdrinfo, folder, files):
+    count = len(files)
+    file_tool = shutil.which("file") or "/usr/bin/file"
+    results = in_turns({"magic": [file_tool, "-b"] + files,
+                        "scan": [qdrinfo, "-r", "-j", "1", folder]}, options.runs)
+    print(f"## qdrinfo against file(1): {count} drawings, {options.runs} runs, warm cache")
+    print()
+    print("| command | median wall | per file |")
+    print("|---|---|---|")
+    for name, command in (("magic", "file -b"), ("scan", "qdrinfo -r -j 1")):
+        median = wall(results[name])
+        print(f"| `{command}` | {median:.3f} s | {median / count * 1e6:.1f} µs |")
+    print()
+    print(f"file -b / qdrinfo -r -j 1, median of the ratios round by round: "
+          f"{ratio(results, 'magic', 'scan'):.1f}x")
+    print()
+
+
+def jobs_table(title, results, count, bare_names, jobs_list, notes):
+    print(title)
+    print()
+    print("| command | median wall | files per second | CPU seconds |")
+    print("|---|---|---|---|")
+    for name in bare_names:
+        workers, mode = name.split()
+        median = wall(results[name])
+        print(f"| `bare_scan {mode} {workers}` | {median:.3f} s | {count / median:,.0f} "
+              f"(reading alone {count / bare_reading(results[name]):,.0f}) | "
+              f"{cpu(results[name]):.2f} |")
+    for jobs in jobs_list:
+        median = wall(results[f"-j {jobs}"])
+        print(f"| `qdrinfo -r -j {jobs}` | {median:.3f} s | {count / median:,.0f} | "
+              f"{cpu(results[f'-j {jobs}']):.2f} |")
+    print()
+    for over, under, text in notes:
+        print(f"- {text}: {ratio(results, over, under):.2f}")
+    print()
+
+
+def local_table(options, build, qdrinfo, folder, count, jobs_list):
+    bare = os.path.join(build, "bench", "bare_scan")
+    commands = {}
+    for workers in (1, 8):
+        for mode in bare_modes(bare):
+            commands[f"{workers} {mode}"] = [bare, mode, str(workers), folder]
+    for jobs in jobs_list:
+        commands[f"-j {jobs}"] = [qdrinfo, "-r", "-j", str(jobs), folder]
+    results = in_turns(commands, options.runs)
+    notes = [("8 processes", "-j 8", "qdrinfo -j 8 files per second / bare loop in 8 processes")]
+    if "-j 1" in results:
+        notes.append(("-j 1", "-j 8", "qdrinfo -j 8 speed-up over -j 1"))
+    notes.append(("8 threads", "8 processes", "bare loop, 8 processes over 8 threads"))
+    if "8 uring" in commands:
+        notes.append(("8 uring", "8 processes", "bare loop, 8 processes over 8 rings"))
+    jobs_table(f"## The page cache: {count} drawings, {options.runs} runs", results, count,
+               [name for name in commands if not name.startswith("-j")], jobs_list, notes)
+
+
+def share_table(options, build, qdrinfo, work, count, jobs_list):
+    share = os.path.join(build, "bench", "share", "slow_share")
+    fusermount = shutil.which("fusermount3")
+    title = f"## The slow share: {count} drawings, {options.delay_us} µs a request"
+    missing = [reason for reason, lacking in (
+        (f"{share} is not built (libfuse3 missing at configure time)", not os.path.exists(share)),
+        ("/dev/fuse is missing", not os.path.exists("/dev/fuse")),
+        ("fusermount3 is missing", fusermount is None)) if lacking]
+    if missing:
+        print(f"{title}: skipped, {'; '.join(missing)}")
+        print()
+        return
+    source = os.path.join(work, "share-source")
+    mount = os.path.join(work, "share")
+    make_drawings(build, source, count)
+    os.makedirs(mount)
+    server = subprocess.Popen([share, f"--delay-us={options.delay_us}", source, mount, "-f",
+                               "-o", "max_threads=1024,max_idle_threads=1024"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        deadline = time.monotonic() + 10
+        while not os.path.ismount(mount):
+            if server.poll() is not None or time.monotonic() > deadline:
+                reason = server.stderr.read().decode(errors="replace").strip() \
+                    if server.poll() is not None else "no mount within 10 s"
+                print(f"{title}: skipped, the share could not be mounted: {reason}")
+                print()
+                return
+            time.sleep(0.05)
+        bare = os.path.join(build, "bench", "bare_scan")
+        commands = {"1 threads": [bare, "threads", "1", mount],
+                    "32 threads": [bare, "threads", "32", mount]}
+        if "uring" in bare_modes(bare):
+            commands["1 uring"] = [bare, "uring", "1", mount]
+        for jobs in jobs_list:
+            commands[f"-j {jobs}"] = [qdrinfo, "-r", "-j", str(jobs), mount]
+        results = in_turns(commands, options.share_runs)
+        notes = [("-j 1", f"-j {jobs}", f"qdrinfo -j {jobs} speed-up over -j 1")
+                 for jobs in jobs_list if jobs != 1 and "-j 1" in commands]
+        jobs_table(f"{title}, {options.share_runs} runs", results, count,
+                   [name for name in commands if not name.startswith("-j")], jobs_list, notes)
+    finally:
+        subprocess.run([fusermount, "-u", "-z", mount], stderr=subprocess.DEVNULL, check=False)
+        try:
+            server.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
+        server.stderr.close()
+
+
+def python_table(options, folder, count, jobs_list):
+    build = options.python_build
+    package = os.path.join(build, "python")
+    qdrinfo = os.path.join(build, "tools", "qdrinfo", "qdrinfo")
+    title = f"## Python scan() against qdrinfo --json --all: {count} drawings"
+    if not os.path.isdir(os.path.join(package, "ptiolite")) or not os.path.exists(qdrinfo):
+        print(f"{title}: skipped, {package} holds no package (build the preset linux)")
+        print()
+        return
+    env = dict(os.environ, PYTHONPATH=package)
+    commands = {}
+    for jobs in jobs_list:
+        commands[f"python {jobs}"] = [PYTHON, "-c", PYTHON_SCAN, folder, str(jobs)]
+        commands[f"qdrinfo {jobs}"] = [qdrinfo, "--json", "--all", "-r", "-j", str(jobs), folder]
+    results = in_turns(commands, options.runs, env)
+    print(f"{title}, {options.runs} runs, both from {build}")
+    print()
+    print("| jobs | qdrinfo files/s | scan() files/s | scan() alone files/s | scan() / qdrinfo |")
+    print("|---|---|---|---|---|")
+    for jobs in jobs_list:
+        alone = statistics.median(float(run[2].split()[1]) for run in results[f"python {jobs}"])
+        print(f"| {jobs} | {count / wall(results[f'qdrinfo {jobs}']):,.0f} | "
+              f"{count / wall(results[f'python {jobs}']):,.0f} | {count / alone:,.0f} | "
+              f"{ratio(results, f'qdrinfo {jobs}', f'python {jobs}'):.2f} |")
+    print()
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "linux-bench"),
-                        help="build folder holding tools/qdrinfo and tools/qdrmake")
-    parser.add_argument("--count", type=int, default=10000, help="drawings to make")
+                        help="build folder holding tools/qdrinfo, tools/qdrmake and bench/")
+    parser.add_argument("--python-build", default=os.path.join(ROOT, "build", "linux"),
+                        help="build folder holding the Python package and its qdrinfo")
+    parser.add_argument("--count", type=int, default=10000, help="drawings against file(1)")
+    parser.add_argument("--local-count", type=int, default=100000,
+                        help="drawings in the page cache")
+    parser.add_argument("--share-count", type=int, default=2000, help="drawings on the share")
     parser.add_argument("--runs", type=int, default=7, help="counted runs of each command")
-    parser.add_argument("--jobs", default="1,2,4,8", help="job counts for the scaling")
+    parser.add_argument("--share-runs", type=int, default=5, help="the same on the share")
+    parser.add_argument("--jobs", default=f"1,8,{os.cpu_count() or 1},32,128",
+                        help="job counts of qdrinfo (default: 1, 8, the cores, 32, 128)")
+    parser.add_argument("--delay-us", type=int, default=1000,
+                        help="the share's delay before it answers an open or a read")
+    parser.add_argument("--only", default="file,local,share,python", help="the tables to make")
     options = parser.parse_args()
+    tables = set(options.only.split(","))
+    jobs_list = [int(text) for text in options.jobs.split(",")]
 
     qdrinfo = os.path.join(options.build, "tools", "qdrinfo", "qdrinfo")
-    file_tool = shutil.which("file") or "/usr/bin/file"
-    with tempfile.TemporaryDirectory(prefix="ptiolite-scan-") as folder:
-        files = make_drawings(options.build, folder, options.count)
-        count = len(files)
-        scan = [qdrinfo, "-r", "-j", "1", folder]
-        magic = [file_tool, "-b"] + files
-
-        timed(scan)
-        timed(magic)
-        walls = {"scan": [], "magic": []}
-        ratios = []
-        for _ in range(options.runs):
-            scan_wall, _ = timed(scan)
-            magic_wall, _ = timed(magic)
-            walls["scan"].append(scan_wall)
-            walls["magic"].append(magic_wall)
-            ratios.append(magic_wall / scan_wall)
-
-        print(f"{count} drawings, {options.runs} runs of each after one warm-up, warm cache")
-        print()
-        print("| command | median wall | per file |")
-        print("|---|---|---|")
-        for name, command in (("magic", "file -b"), ("scan", "qdrinfo -r -j 1")):
-            median = statistics.median(walls[name])
-            print(f"| `{command}` | {median:.3f} s | {median / count * 1e6:.1f} µs |")
-        print()
-        print(f"file -b / qdrinfo -r -j 1, median of the ratios pair by pair: "
-              f"{statistics.median(ratios):.1f}x (min {min(ratios):.1f}x, max {max(ratios):.1f}x)")
-
-        print()
-        print("| jobs | median wall | per file | speed-up over -j 1 | CPU seconds |")
-        print("|---|---|---|---|---|")
-        base = None
-        for jobs in [int(text) for text in options.jobs.split(",")]:
-            command = [qdrinfo, "-r", "-j", str(jobs), folder]
-            timed(command)
-            runs = [timed(command) for _ in range(options.runs)]
-            wall = statistics.median(run[0] for run in runs)
-            cpu = statistics.median(run[1] for run in runs)
-            base = base or wall
-            print(f"| {jobs} | {wall:.3f} s | {wall / count * 1e6:.1f} µs | {base / wall:.2f}x "
-                  f"| {cpu:.3f} |")
+    print(f"{os.cpu_count()} cores; qdrinfo from {options.build}")
+    print()
+    with tempfile.TemporaryDirectory(prefix="ptiolite-scan-") as work:
+        if "file" in tables:
+            folder = os.path.join(work, "file")
+            file_table(options, qdrinfo, folder, make_drawings(options.build, folder,
+                                                               options.count))
+        if "share" in tables:
+            share_table(options, options.build, qdrinfo, work, options.share_count, jobs_list)
+        if tables & {"local", "python"}:
+            folder = os.path.join(work, "local")
+            count = len(make_drawings(options.build, folder, options.local_count))
+            if "local" in tables:
+                local_table(options, options.build, qdrinfo, folder, count, jobs_list)
+            if "python" in tables:
+                python_table(options, folder, count, [1, 8])
     return 0
 
 

@@ -56,6 +56,7 @@ PtIOLiteFacts* HandOutFacts(const QdrFileFacts& facts) {
         outGuids[i] = ToCGuid(facts.setGuids[i]);
     out->setGuidCount = ToCount(facts.setGuids.size());
     out->setGuids = outGuids;
+    out->setGuidsCut = facts.setGuidsCut ? 1 : 0;
 
     return static_cast<PtIOLiteFacts*>(block.release());
 }

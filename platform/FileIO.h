@@ -100,6 +100,19 @@ public:
     // (a folder or pipe on POSIX); false without writing when bytesRead is null.
     bool readFromFile(void* destination, unsigned int count, unsigned int* bytesRead) const;
 
+    // Reads up to count bytes that start offset bytes from the start of the file into
+    // destination, with one positioned system read; the read position is neither used nor
+    // moved, so copies may read at their own offsets. True with *bytesRead the number delivered:
+    // fewer than count at the end of the file, 0 at or past it. False, with *bytesRead 0, for a
+    // null file, a negative offset or a read the system refuses; false without writing when
+    // bytesRead is null.
+    bool readAt(long long offset, void* destination, unsigned int count,
+                unsigned int* bytesRead) const;
+
+    // The file's size in bytes into size. False (size unchanged) for a null file, or when the
+    // system cannot tell it.
+    bool size(long long& size) const;
+
     // Moves the read position to offset bytes from the anchor. False (position unchanged) for a
     // null file, an unknown anchor, or a position before the start of the file; a position past
     // the end is accepted and reads there deliver nothing.

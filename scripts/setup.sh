@@ -30,9 +30,11 @@ packages_clang=(
   clang
 )
 
-# The benchmarks (linux-bench).
+# The benchmarks (linux-bench); for the scan benchmark the slow share (FUSE's library, found
+# through pkg-config, and fusermount3 to unmount it) and the bare loop's rings (liburing).
 packages_bench=(
   libbenchmark-dev
+  libfuse3-dev fuse3 pkg-config liburing-dev
 )
 
 # The Windows target and its test runner.

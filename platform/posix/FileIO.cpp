@@ -2,13 +2,14 @@
 // the read position kept here.
 #include "platform/FileIO.h"
 #include "platform/FileIOShared.h"
-#include "platform/posix/Utf8.h"
+#include "text/Utf.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstddef>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -60,7 +61,7 @@ File File::openFile(const void* path, FileCharType charType, FileOpenMode openMo
     auto handle = std::make_shared<Handle>();
     char name[PATH_MAX];
     std::size_t length = 0;
-    const bool encoded = Posix::EncodeUtf8(static_cast<const char16_t*>(path), sizeof name - 1,
+    const bool encoded = PtIOLite::Text::EncodeUtf8Strict(static_cast<const char16_t*>(path), sizeof name - 1,
                                            [&name, &length](char byte) {
                                                if (length < sizeof name - 1)
                                                    name[length] = byte;
@@ -97,6 +98,29 @@ bool File::readFromFile(void* destination, unsigned int count, unsigned int* byt
         return got;
     };
     return Shared::ReadWithOneCall(open != nullptr, systemRead, destination, count, bytesRead);
+}
+
+bool File::readAt(long long offset, void* destination, unsigned int count,
+                  unsigned int* bytesRead) const {
+    const Handle* open = handle.get();
+    auto systemRead = [open, offset](unsigned char* out, unsigned int wanted) -> long long {
+        if (offset < 0)
+            return -1;
+        ssize_t got;
+        do {
+            got = ::pread(open->descriptor, out, wanted, static_cast<off_t>(offset));
+        } while (got < 0 && errno == EINTR);
+        return got;
+    };
+    return Shared::ReadWithOneCall(open != nullptr, systemRead, destination, count, bytesRead);
+}
+
+bool File::size(long long& size) const {
+    struct stat status;
+    if (handle == nullptr || ::fstat(handle->descriptor, &status) != 0)
+        return false;
+    size = status.st_size;
+    return true;
 }
 
 bool File::seek(long long offset, FileSeekAnchor anchor) const {

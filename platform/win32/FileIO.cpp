@@ -82,6 +82,34 @@ bool File::readFromFile(void* destination, unsigned int count, unsigned int* byt
     return Shared::ReadWithOneCall(open != nullptr, systemRead, destination, count, bytesRead);
 }
 
+bool File::readAt(long long offset, void* destination, unsigned int count,
+                  unsigned int* bytesRead) const {
+    const Handle* open = handle.get();
+    auto systemRead = [open, offset](unsigned char* out, unsigned int wanted) -> long long {
+        if (offset < 0)
+            return -1;
+        // On a handle opened for synchronous reads the offset of the OVERLAPPED structure says
+        // where the read starts; the call still waits for its bytes.
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(static_cast<unsigned long long>(offset));
+        at.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(offset) >> 32);
+        DWORD got = 0;
+        if (!::ReadFile(open->handle, out, wanted, &got, &at))
+            // A positioned read that starts at or past the end reports it as an error.
+            return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+        return got;
+    };
+    return Shared::ReadWithOneCall(open != nullptr, systemRead, destination, count, bytesRead);
+}
+
+bool File::size(long long& size) const {
+    LARGE_INTEGER bytes;
+    if (handle == nullptr || !::GetFileSizeEx(handle->handle, &bytes))
+        return false;
+    size = bytes.QuadPart;
+    return true;
+}
+
 bool File::seek(long long offset, FileSeekAnchor anchor) const {
     static const DWORD method[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
     if (handle == nullptr || !Shared::KnownAnchor(anchor))

@@ -344,6 +344,7 @@ void ExpectSameFacts(const WideString& path) {
     ASSERT_EQ(c->setGuidCount, facts.setGuids.size());
     for (std::size_t i = 0; i < facts.setGuids.size(); ++i)
         EXPECT_EQ(std::memcmp(&c->setGuids[i], &facts.setGuids[i], sizeof(GUID)), 0);
+    EXPECT_EQ(c->setGuidsCut, facts.setGuidsCut ? 1 : 0);
     PtIOLite_FreeQdrFileFacts(c);
 }
 

@@ -392,17 +392,21 @@ TEST_F(Qdrinfo, GivesTheSameOutputWhateverTheNumberOfJobs) {
             common.push_back("--json");
         std::vector<std::string> one = common;
         one.insert(one.end(), {"-j", "1"});
-        std::vector<std::string> eight = common;
-        eight.insert(eight.end(), {"--jobs", "8"});
-
         const ChildResult serial = run(one);
-        const ChildResult parallel = run(eight);
+        // Two jobs, eight, and more jobs than most machines have cores, so that some share a
+        // process where the jobs are processes.
+        for (const char* jobs : {"2", "8", "40"}) {
+            SCOPED_TRACE(std::string("-j ") + jobs);
+            std::vector<std::string> many = common;
+            many.insert(many.end(), {"--jobs", jobs});
+            const ChildResult parallel = run(many);
+            EXPECT_EQ(parallel.status, serial.status);
+            EXPECT_EQ(parallel.out, serial.out);
+            // Standard error is no terminal here: no progress line, only the message and, for
+            // JSON output, the summary.
+            EXPECT_EQ(parallel.err, serial.err);
+        }
         EXPECT_EQ(serial.status, 1);
-        EXPECT_EQ(parallel.status, serial.status);
-        EXPECT_EQ(parallel.out, serial.out);
-        // Standard error is no terminal here: no progress line, only the message and, for JSON
-        // output, the summary.
-        EXPECT_EQ(parallel.err, serial.err);
         const std::string missing = "qdrinfo: cannot open 'gone.qdr': No such file or directory\n";
         const std::string summary =
             "121 files: 120 read (30 Forgemont, 30 Marlin, 60 not drawings), 1 unreadable\n";

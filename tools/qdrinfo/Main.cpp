@@ -4,7 +4,7 @@
 #include "common/Unicode.h"
 #include "qdrinfo/Answers.h"
 #include "qdrinfo/Inputs.h"
-#include "qdrinfo/OrderedJobs.h"
+#include "qdrinfo/Jobs.h"
 #include "qdrinfo/Report.h"
 
 #include <CLI/CLI.hpp>
@@ -118,26 +118,44 @@ void WriteMessage(Progress& progress, const std::string& message) {
     std::fflush(stderr);
 }
 
+// Adds one file's counts, made where the file was read, to the summary's.
+void AddCounts(Tally& total, const Tally& file) {
+    total.files += file.files;
+    total.read += file.read;
+    total.forgemont += file.forgemont;
+    total.marlin += file.marlin;
+    total.notDrawings += file.notDrawings;
+    total.unreadable += file.unreadable;
+}
+
 int Run(const Options& options) {
     const std::vector<Input> inputs = CollectInputs(options.files, options.recursive);
     const bool stdoutIsTerminal = IsTerminal(stdout);
     Progress progress(inputs.size(), IsTerminal(stderr), stdoutIsTerminal);
     Tally tally;
 
-    RunOrdered<FileAnswers>(
-        inputs.size(), options.jobs,
-        [&](std::size_t i) { return AskFile(inputs[i], options.propertyIds, options.allProperties); },
-        [&](std::size_t i, FileAnswers answers) {
-            tally.add(answers);
-            if (!answers.readable())
-                WriteMessage(progress, answers.problem);
-            if (options.json)
-                WriteOutput(progress, JsonReport(answers), stdoutIsTerminal);
-            else
-                WriteOutput(progress, TextReport(answers), stdoutIsTerminal);
+    // Each job writes its file's part of the output itself, so that the main thread only hands
+    // the parts on.
+    using Outcome = FileOutcome<Tally>;
+    RunJobs<Tally>(
+        inputs.size(), options.jobs, std::max(1u, std::thread::hardware_concurrency()),
+        [&](std::size_t i) {
+            const FileAnswers answers =
+                AskFile(inputs[i], options.propertyIds, options.allProperties);
+            Outcome outcome;
+            outcome.counts.add(answers);
+            outcome.message = answers.problem;
+            outcome.output = options.json ? JsonReport(answers) : TextReport(answers);
+            return outcome;
+        },
+        [&](std::size_t i, Outcome outcome) {
+            AddCounts(tally, outcome.counts);
+            if (!outcome.message.empty())
+                WriteMessage(progress, outcome.message);
+            WriteOutput(progress, outcome.output, stdoutIsTerminal);
             progress.update(i + 1);
         },
-        [&](std::size_t finished) { progress.update(finished); }, Progress::Interval);
+        [&](std::size_t delivered) { progress.update(delivered); }, Progress::Interval);
 
     progress.erase();
     // Standard output carries only the answers in JSON Lines, so the summary goes beside it.

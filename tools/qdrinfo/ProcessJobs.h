@@ -1,0 +1,36 @@
+// ProcessJobs.h - runs one piece of work per item in several copies of this process, each with
+// threads of its own, and hands the results over in item order (POSIX systems only).
+#ifndef PTIOLITE_QDRINFO_PROCESSJOBS_H
+#define PTIOLITE_QDRINFO_PROCESSJOBS_H
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace qdrinfo {
+
+// Forks `processes` copies of this process (at least one, at most `jobs`), which together run
+// `jobs` threads, and calls work(i) in them for every i below count; deliver(i, result) is called
+// here, on the calling thread, for i = 0, 1, ... in that order, with the bytes that work gave.
+// While it waits, tick(delivered) is called about every `interval`.
+//
+// The items go to the processes in runs of consecutive items, in turn, so that every process
+// gets a share of a small scan too and the results arrive nearly in order; each process sends its
+// results back through a pipe of its own. Call it while this process has no other thread: a
+// forked copy holds only the thread that forked it. The copies write nothing to standard output.
+//
+// An exception from work ends its process; the first one delivered here is thrown again here (a
+// std::bad_alloc as one, any other as std::runtime_error with its message), as is one from
+// deliver or tick. A process that ends early, for instance killed, is a std::runtime_error. Every
+// process has ended and been waited for when this returns or throws.
+void RunOrderedInProcesses(std::size_t count, unsigned processes, unsigned jobs,
+                           const std::function<std::string(std::size_t)>& work,
+                           const std::function<void(std::size_t, std::string_view)>& deliver,
+                           const std::function<void(std::size_t)>& tick,
+                           std::chrono::milliseconds interval);
+
+} // namespace qdrinfo
+
+#endif // PTIOLITE_QDRINFO_PROCESSJOBS_H
