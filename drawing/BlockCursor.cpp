@@ -45,8 +45,11 @@ bool BlockCursor::readSource(unsigned char* into, std::size_t size, std::size_t&
     if (!source.readAt(next, into, size, delivered) || delivered > size) {
         delivered = 0;
         failed = true;
+        failedOffset = next;
         return false;
     }
+    if (delivered == 0 && size != 0 && next < endSeen)
+        endSeen = next;
     return true;
 }
 
@@ -113,7 +116,7 @@ bool BlockCursor::readBeyond(unsigned char* destination, std::uint32_t count) {
     return true;
 }
 
-bool BlockCursor::skipBytes(std::uint32_t count) noexcept {
+bool BlockCursor::skipBytes(std::uint32_t count) {
     const std::size_t buffered = fill - pos;
     if (buffered >= count) {
         consumed(count);
@@ -121,6 +124,18 @@ bool BlockCursor::skipBytes(std::uint32_t count) noexcept {
     }
     if (failed)
         return false;
+    // An exact cursor reads what it skips, so that it knows where a source of unknown size ends.
+    if (sizing == Sizing::Exact) {
+        consumed(buffered);
+        for (std::size_t left = count - buffered; left != 0;) {
+            const std::size_t step = std::min(left, Capacity);
+            if (!bufferAtLeast(step))
+                return false;
+            consumed(step);
+            left -= step;
+        }
+        return true;
+    }
     // The skipped bytes are not read: the next read beyond them, or finish(), proves they are
     // there.
     const std::size_t beyond = count - buffered;
@@ -142,6 +157,13 @@ bool BlockCursor::mayHold(std::uint64_t count) {
         return true;
     const std::uint64_t at = next - buffered;
     return at <= size && count <= size - at;
+}
+
+std::uint64_t BlockCursor::knownEnd() {
+    std::uint64_t size = 0;
+    if (source.totalSize(size))
+        return std::min(size, endSeen);
+    return endSeen;
 }
 
 bool BlockCursor::finish() {

@@ -31,8 +31,10 @@ public:
     static constexpr std::int32_t ScanLimit = 4096;
 
     // How the cursor sizes its reads. ReadAhead asks for whole pieces, which a file ends by
-    // itself. Exact never asks for a byte beyond what the block is known to hold, for a source
-    // that is a caller's stream: only the bytes still wanted, and what expect() promised.
+    // itself, and skips bytes unread: for a source that tells its size (a file, memory), which
+    // then says where a block cut short ends. Exact never asks for a byte beyond what the block
+    // is known to hold, for a source that is a caller's stream: only the bytes still wanted, and
+    // what expect() promised; it reads what it skips.
     enum class Sizing { ReadAhead, Exact };
 
     BlockCursor(ByteSource& source, Sizing sizing) noexcept : source(source), sizing(sizing) {}
@@ -73,7 +75,7 @@ public:
         consumed(count);
         return taken;
     }
-    bool skipBytes(std::uint32_t count) noexcept;
+    bool skipBytes(std::uint32_t count);
     std::int32_t scanPast(const unsigned char* pattern, std::int32_t length);
 
     // True when every byte consumed is there: a skip past the buffer is taken on trust until a
@@ -81,8 +83,16 @@ public:
     // any read has failed.
     bool finish();
 
-    // A read of the source failed (rather than the block ending early).
+    // A read of the source failed (rather than the block ending early), and where it began.
     bool readFailed() const noexcept { return failed; }
+    std::uint64_t failedAt() const noexcept { return failedOffset; }
+
+    // The source offset of the next byte to deliver.
+    std::uint64_t offset() const noexcept { return next - (fill - pos); }
+
+    // Where the source ends, as far as the cursor knows: its size when it tells one, else the
+    // offset at which a read delivered nothing; UINT64_MAX when neither is known.
+    std::uint64_t knownEnd();
 
 private:
     void consumed(std::size_t count) noexcept {
@@ -106,6 +116,8 @@ private:
     std::size_t piece = FirstPiece;
     bool unchecked = false;       // the last skip ended beyond the buffer and is not yet checked
     bool failed = false;
+    std::uint64_t failedOffset = 0;
+    std::uint64_t endSeen = UINT64_MAX;  // where a read delivered nothing
     unsigned char buffer[Capacity];
 };
 

@@ -137,6 +137,20 @@ void ConcludeMarlin(const WideString* marlinText, QdrFileFacts& facts) {
     facts.afterDot = pair.afterDot;
 }
 
+// The reason of a block read whole: what the name or the block lacks, for a file that is neither
+// a Forgemont nor a Marlin drawing.
+std::int32_t WholeReadReason(const QdrFileFacts& facts, bool forgemontStored, bool marlinStored) {
+    if (!facts.extension)
+        return PTIOLITE_REASON_NO_EXTENSION;
+    if (facts.forgemont || facts.marlin)
+        return PTIOLITE_REASON_READ_WHOLE;
+    if (!forgemontStored)
+        return PTIOLITE_REASON_NO_FORGEMONT_SET;
+    if (!marlinStored)
+        return PTIOLITE_REASON_NO_MARLIN_SET;
+    return PTIOLITE_REASON_READ_WHOLE;
+}
+
 // Resets every field of facts, keeping the room its lists had, so that a caller that asks about
 // many files with one object does not allocate the lists anew for each.
 void Reset(QdrFileFacts& facts) {
@@ -157,9 +171,14 @@ bool GetQdrFileFacts(const WideChar* path, QdrFileFacts& facts) {
 
     FactsBlockReader reader(facts);
     HeaderProbe probe{};
-    facts.blockRead = ReadDrawingFile(path, probe, reader);
+    ReadStop stop;
+    facts.blockRead = ReadDrawingFile(path, probe, reader, stop);
     facts.opened = probe.opened;
     facts.version = probe.version;
+    facts.reason = stop.reason;
+    facts.reasonOffset = stop.offset;
+    facts.reasonEntry = stop.entry;
+    facts.systemError = stop.systemError;
     if (!facts.blockRead) {
         // The queries ignore the entries of a block that failed part-way.
         facts.setGuids.clear();
@@ -171,6 +190,7 @@ bool GetQdrFileFacts(const WideChar* path, QdrFileFacts& facts) {
         ListNumberedProperties(ForgemontPropSetGuid, *forgemontText, facts.forgemontProperties);
     ConcludeForgemont(facts);
     ConcludeMarlin(reader.marlinSet(), facts);
+    facts.reason = WholeReadReason(facts, reader.forgemontSet() != nullptr, reader.marlinSet() != nullptr);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #define PTIOLITE_PTIOLITE_H
 
 #include "PtIOLiteExport.h"
+#include "PtIOLiteReasons.h"
 #include "PtIOLiteTypes.h"
 #include "PtQdrPropVariant.h"
 
@@ -109,6 +110,17 @@ struct QdrFileFacts {
     static constexpr std::size_t MaxSetGuids = 1024;
     std::vector<GUID> setGuids;
     bool setGuidsCut = false;
+
+    // Why the answers are what they are: exactly one PtIOLiteReason (PtIOLiteReasons.h tells
+    // the rule that picks it, and PtIOLite_ReasonWord its word). reasonOffset is the byte offset
+    // that the reason names, where PtIOLite_ReasonHasOffset says it has one (0 otherwise), and
+    // reasonEntry the entry of PTIOLITE_REASON_ENTRY_CUT. systemError is the system's error
+    // code (errno, or GetLastError on Windows) of a file not opened or a read that failed, 0
+    // where there is none, so that a caller can say why without opening the file again.
+    std::int32_t reason = PTIOLITE_REASON_READ_WHOLE;
+    std::uint64_t reasonOffset = 0;
+    std::uint32_t reasonEntry = 0;
+    std::int32_t systemError = 0;
 };
 
 // Fills facts (replacing all it held) with what the queries above answer about path, reading the

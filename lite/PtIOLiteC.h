@@ -35,6 +35,7 @@
 #define PTIOLITE_PTIOLITEC_H
 
 #include "PtIOLiteExport.h"
+#include "PtIOLiteReasons.h"
 
 #include <stddef.h> /* wchar_t */
 #include <stdint.h>
@@ -202,6 +203,13 @@ typedef struct PtIOLiteFacts {
     uint32_t setGuidCount;
     const PtIOLiteGuid* setGuids;
     int32_t setGuidsCut;
+    /* QdrFileFacts::reason, reasonOffset, reasonEntry and systemError: why the answers are what
+     * they are, a PtIOLiteReason (PtIOLiteReasons.h), with its offset, entry and the system's
+     * error code. */
+    int32_t reason;
+    uint32_t reasonEntry;
+    uint64_t reasonOffset;
+    int32_t systemError;
 } PtIOLiteFacts;
 
 /* GetQdrFileFacts: on PTIOLITE_OK, *facts points to the facts of path, which stay valid until
