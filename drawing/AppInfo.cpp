@@ -77,7 +77,8 @@ bool ReadSelectedAppInfo(const WideChar* path, const HeaderProbe& probe,
     if (block.file.openStatus() == 0 && !block.file.seek(probe.appInfoOffset, PAL::FileIO::FileSeekFromStart))
         block.file = PAL::FileIO::File::nullFile();
 
-    return BlockLayout::ReadFromSentinel(block, selector);
+    BlockLayout::BlockProgress progress;
+    return BlockLayout::ReadFromSentinel(block, selector, progress);
 }
 
 } // namespace PtIOLite

@@ -27,7 +27,6 @@ const unsigned char* BlockCursor::readWindow(std::size_t& delivered) {
 
 void BlockCursor::startAt(std::uint64_t offset) noexcept {
     const std::uint64_t bufferStart = next - fill;
-    piece = FirstPiece;
     expected = 0;
     if (offset >= bufferStart && offset <= next) {
         pos = static_cast<std::size_t>(offset - bufferStart);
@@ -45,8 +44,11 @@ bool BlockCursor::readSource(unsigned char* into, std::size_t size, std::size_t&
     if (!source.readAt(next, into, size, delivered) || delivered > size) {
         delivered = 0;
         failed = true;
+        failedOffset = next;
         return false;
     }
+    if (delivered == 0 && size != 0 && next < endSeen)
+        endSeen = next;
     return true;
 }
 
@@ -56,7 +58,7 @@ std::size_t BlockCursor::pieceFor(std::size_t needed) const noexcept {
             expected < Capacity ? static_cast<std::size_t>(expected) : Capacity;
         return std::max(needed, promised);
     }
-    return std::max(needed, piece);
+    return std::max(needed, FirstPiece);
 }
 
 bool BlockCursor::bufferAtLeast(std::size_t needed) {
@@ -79,7 +81,6 @@ bool BlockCursor::bufferAtLeast(std::size_t needed) {
         // A byte at next proves every byte before it, those of a skip included.
         unchecked = false;
     }
-    piece = std::min(piece * 2, Capacity);
     return true;
 }
 
@@ -113,7 +114,7 @@ bool BlockCursor::readBeyond(unsigned char* destination, std::uint32_t count) {
     return true;
 }
 
-bool BlockCursor::skipBytes(std::uint32_t count) noexcept {
+bool BlockCursor::skipBytes(std::uint32_t count) {
     const std::size_t buffered = fill - pos;
     if (buffered >= count) {
         consumed(count);
@@ -121,6 +122,18 @@ bool BlockCursor::skipBytes(std::uint32_t count) noexcept {
     }
     if (failed)
         return false;
+    // An exact cursor reads what it skips, so that it knows where a source of unknown size ends.
+    if (sizing == Sizing::Exact) {
+        consumed(buffered);
+        for (std::size_t left = count - buffered; left != 0;) {
+            const std::size_t step = std::min(left, Capacity);
+            if (!bufferAtLeast(step))
+                return false;
+            consumed(step);
+            left -= step;
+        }
+        return true;
+    }
     // The skipped bytes are not read: the next read beyond them, or finish(), proves they are
     // there.
     const std::size_t beyond = count - buffered;
@@ -142,6 +155,13 @@ bool BlockCursor::mayHold(std::uint64_t count) {
         return true;
     const std::uint64_t at = next - buffered;
     return at <= size && count <= size - at;
+}
+
+std::uint64_t BlockCursor::knownEnd() {
+    std::uint64_t size = 0;
+    if (source.totalSize(size))
+        return std::min(size, endSeen);
+    return endSeen;
 }
 
 bool BlockCursor::finish() {

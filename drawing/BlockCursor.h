@@ -20,19 +20,21 @@ class BlockCursor {
 public:
     // The first read at the start of the file: the header and, for most drawings, the block.
     static constexpr std::size_t WindowSize = 4096;
-    // The buffer; the largest piece read at once into it.
+    // The buffer, and the piece read at once into it beyond the window. Measured: on a block of
+    // 100 KB beyond the window, pieces of 16 KiB doubling cost 1.7 times the bare reads, one
+    // piece of 64 KiB 1.5, one of 128 KiB 1.4; 64 KiB keeps the buffer small enough for the stack
+    // of any thread a host may call from.
     static constexpr std::size_t Capacity = 65536;
-    // The first piece read beyond the window; each further piece is twice the one before, up to
-    // Capacity, so that a small block read beyond the window costs little and a large one few
-    // reads.
-    static constexpr std::size_t FirstPiece = 16384;
+    static constexpr std::size_t FirstPiece = Capacity;
     // As for BufferedFile: patterns shorter than the window, found within ScanLimit - 1 bytes.
     static constexpr std::int32_t ScanWindowSize = 1024;
     static constexpr std::int32_t ScanLimit = 4096;
 
     // How the cursor sizes its reads. ReadAhead asks for whole pieces, which a file ends by
-    // itself. Exact never asks for a byte beyond what the block is known to hold, for a source
-    // that is a caller's stream: only the bytes still wanted, and what expect() promised.
+    // itself, and skips bytes unread: for a source that tells its size (a file, memory), which
+    // then says where a block cut short ends. Exact never asks for a byte beyond what the block
+    // is known to hold, for a source that is a caller's stream: only the bytes still wanted, and
+    // what expect() promised; it reads what it skips.
     enum class Sizing { ReadAhead, Exact };
 
     BlockCursor(ByteSource& source, Sizing sizing) noexcept : source(source), sizing(sizing) {}
@@ -73,7 +75,7 @@ public:
         consumed(count);
         return taken;
     }
-    bool skipBytes(std::uint32_t count) noexcept;
+    bool skipBytes(std::uint32_t count);
     std::int32_t scanPast(const unsigned char* pattern, std::int32_t length);
 
     // True when every byte consumed is there: a skip past the buffer is taken on trust until a
@@ -81,8 +83,16 @@ public:
     // any read has failed.
     bool finish();
 
-    // A read of the source failed (rather than the block ending early).
+    // A read of the source failed (rather than the block ending early), and where it began.
     bool readFailed() const noexcept { return failed; }
+    std::uint64_t failedAt() const noexcept { return failedOffset; }
+
+    // The source offset of the next byte to deliver.
+    std::uint64_t offset() const noexcept { return next - (fill - pos); }
+
+    // Where the source ends, as far as the cursor knows: its size when it tells one, else the
+    // offset at which a read delivered nothing; UINT64_MAX when neither is known.
+    std::uint64_t knownEnd();
 
 private:
     void consumed(std::size_t count) noexcept {
@@ -103,9 +113,10 @@ private:
     std::uint64_t expected = 0;   // bytes from the cursor on that the block holds for sure
     std::size_t pos = 0;          // the next byte to deliver; pos <= fill
     std::size_t fill = 0;         // bytes valid in buffer
-    std::size_t piece = FirstPiece;
     bool unchecked = false;       // the last skip ended beyond the buffer and is not yet checked
     bool failed = false;
+    std::uint64_t failedOffset = 0;
+    std::uint64_t endSeen = UINT64_MAX;  // where a read delivered nothing
     unsigned char buffer[Capacity];
 };
 

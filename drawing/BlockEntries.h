@@ -35,6 +35,22 @@ inline void Expect(BlockCursor& cursor, std::uint64_t count) noexcept { cursor.e
 inline bool MayHold(BufferedFile&, std::uint64_t) noexcept { return true; }
 inline bool MayHold(BlockCursor& cursor, std::uint64_t count) { return cursor.mayHold(count); }
 
+// Where the reading of a block got to: for a read that failed, where it stopped.
+struct BlockProgress {
+    enum Stage { Sentinel, Preamble, Entries, Whole };
+    Stage stage = Sentinel;
+    std::uint32_t entryCount = 0;
+    std::uint64_t countAt = 0;         // where the entry count is stored
+    bool countRefused = false;         // the reader knew the file cannot hold the entries
+    std::uint32_t entry = 0;           // the entry being read
+    std::uint64_t entryStart = 0;      // where it starts
+    std::uint64_t previousStart = 0;   // where the one before it starts
+};
+
+// The reader's position in the file, for the progress; the buffered reader does not tell it.
+inline std::uint64_t Position(BufferedFile&) noexcept { return 0; }
+inline std::uint64_t Position(BlockCursor& cursor) noexcept { return cursor.offset(); }
+
 template <typename Reader>
 bool ReadUInt32(Reader& reader, std::uint32_t& value) {
     unsigned char bytes[4];
@@ -94,11 +110,13 @@ bool ReadCountedText(Reader& reader, WideString* into) {
 // the preamble, the entry count and every entry, handed to selector as AppInfoSelector says.
 // True when the block was read to the end of its last entry.
 template <typename Reader>
-bool ReadFromSentinel(Reader& reader, AppInfoSelector& selector) {
+bool ReadFromSentinel(Reader& reader, AppInfoSelector& selector, BlockProgress& progress) {
     // The sentinel may begin anywhere in the first bytes after the offset; what lies before it
     // is skipped unseen.
+    progress.stage = BlockProgress::Sentinel;
     if (reader.scanPast(AppInfoSentinel, sizeof AppInfoSentinel) < 0)
         return false;
+    progress.stage = BlockProgress::Preamble;
 
     // The first value and the first string are not interpreted; only their lengths matter.
     Expect(reader, PreambleSize);
@@ -112,16 +130,26 @@ bool ReadFromSentinel(Reader& reader, AppInfoSelector& selector) {
     if (!ReadUnits(reader, firstUnits, nullptr))
         return false;
 
+    progress.countAt = Position(reader);
     std::uint32_t entryCount = 0;
     if (!ReadUInt32(reader, entryCount))
         return false;
+    progress.stage = BlockProgress::Entries;
+    progress.entryCount = entryCount;
+    progress.entryStart = Position(reader);
+    progress.previousStart = progress.entryStart;
     selector.onEntryCount(entryCount);
-    if (!MayHold(reader, std::uint64_t{entryCount} * EntryHeadSize))
+    if (!MayHold(reader, std::uint64_t{entryCount} * EntryHeadSize)) {
+        progress.countRefused = true;
         return false;
+    }
 
     // Each entry takes at least 18 bytes, so a count larger than the file can hold ends at the
     // end of the file instead of looping on.
     for (std::uint32_t index = 0; index < entryCount; ++index) {
+        progress.entry = index;
+        progress.previousStart = progress.entryStart;
+        progress.entryStart = Position(reader);
         const std::uint64_t entriesLeft = entryCount - index;
         Expect(reader, entriesLeft * EntryHeadSize);
         unsigned char copied[EntryHeadSize];
@@ -138,6 +166,7 @@ bool ReadFromSentinel(Reader& reader, AppInfoSelector& selector) {
             return false;
         selector.onEntryRead(setGuid);
     }
+    progress.stage = BlockProgress::Whole;
     return true;
 }
 

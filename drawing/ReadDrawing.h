@@ -3,6 +3,7 @@
 #ifndef PTIOLITE_DRAWING_READDRAWING_H
 #define PTIOLITE_DRAWING_READDRAWING_H
 
+#include "PtIOLiteReasons.h"
 #include "PtIOLiteTypes.h"
 #include "drawing/AppInfo.h"
 #include "drawing/BlockCursor.h"
@@ -10,6 +11,16 @@
 #include "drawing/HeaderProbe.h"
 
 namespace PtIOLite {
+
+// Where a read of a drawing stopped: a PtIOLiteReason of the reading (READ_WHOLE when the block
+// was read to its end), with its byte offset and entry where they apply, and the system's error
+// code of a file that could not be opened or read.
+struct ReadStop {
+    std::int32_t reason = PTIOLITE_REASON_READ_WHOLE;
+    std::uint64_t offset = 0;
+    std::uint32_t entry = 0;
+    int systemError = 0;
+};
 
 // Reads the first window of source (one read), probes the header in it and, for a version with a
 // block, reads the block at the header's offset, handing its entries to selector as
@@ -19,12 +30,36 @@ namespace PtIOLite {
 // BlockCursor::Capacity, so memory stays the same whatever the block's size. Exceptions of the
 // selector and std::bad_alloc pass through.
 bool ReadDrawing(ByteSource& source, BlockCursor::Sizing sizing, HeaderProbe& probe,
-                 AppInfoSelector& selector);
+                 AppInfoSelector& selector, ReadStop& stop);
 
 // ReadDrawing of the file at path (zero-terminated UTF-16), opened once and closed before this
 // returns, on every path: the header and the block come from the same file even when another
 // one is renamed over it meanwhile. A file that cannot be opened gives probe (0, 0, not opened).
-bool ReadDrawingFile(const WideChar* path, HeaderProbe& probe, AppInfoSelector& selector);
+bool ReadDrawingFile(const WideChar* path, HeaderProbe& probe, AppInfoSelector& selector,
+                     ReadStop& stop);
+
+// ReadDrawingFile of a file named by the system's own bytes (opened as given on POSIX, read as
+// UTF-8 on Windows).
+bool ReadDrawingFile(const char* name, HeaderProbe& probe, AppInfoSelector& selector,
+                     ReadStop& stop);
+
+// A drawing held in memory: size bytes at data, which stay valid during the read.
+class MemoryByteSource final : public ByteSource {
+public:
+    MemoryByteSource(const void* data, std::uint64_t size) noexcept
+        : data(static_cast<const unsigned char*>(data)), size(size) {}
+
+    bool readAt(std::uint64_t offset, void* buffer, std::size_t count,
+                std::size_t& delivered) override;
+    bool totalSize(std::uint64_t& bytes) override {
+        bytes = size;
+        return true;
+    }
+
+private:
+    const unsigned char* data;
+    std::uint64_t size;
+};
 
 } // namespace PtIOLite
 

@@ -10,6 +10,7 @@
 #include "propset/PropertyLookup.h"
 
 #include "propset/GuidKey.h"
+#include "text/Utf.h"
 
 #include <algorithm>
 #include <utility>
@@ -137,6 +138,20 @@ void ConcludeMarlin(const WideString* marlinText, QdrFileFacts& facts) {
     facts.afterDot = pair.afterDot;
 }
 
+// The reason of a block read whole: what the name or the block lacks, for a file that is neither
+// a Forgemont nor a Marlin drawing.
+std::int32_t WholeReadReason(const QdrFileFacts& facts, bool forgemontStored, bool marlinStored) {
+    if (!facts.extension)
+        return PTIOLITE_REASON_NO_EXTENSION;
+    if (facts.forgemont || facts.marlin)
+        return PTIOLITE_REASON_READ_WHOLE;
+    if (!forgemontStored)
+        return PTIOLITE_REASON_NO_FORGEMONT_SET;
+    if (!marlinStored)
+        return PTIOLITE_REASON_NO_MARLIN_SET;
+    return PTIOLITE_REASON_READ_WHOLE;
+}
+
 // Resets every field of facts, keeping the room its lists had, so that a caller that asks about
 // many files with one object does not allocate the lists anew for each.
 void Reset(QdrFileFacts& facts) {
@@ -151,15 +166,38 @@ void Reset(QdrFileFacts& facts) {
 
 } // namespace
 
-bool GetQdrFileFacts(const WideChar* path, QdrFileFacts& facts) {
+namespace {
+
+// Adapts a caller's reader to the block reader's byte source.
+class ReaderByteSource final : public ByteSource {
+public:
+    explicit ReaderByteSource(QdrByteReader& reader) noexcept : reader(reader) {}
+    bool readAt(std::uint64_t offset, void* buffer, std::size_t size,
+                std::size_t& delivered) override {
+        return reader.readAt(offset, buffer, size, delivered);
+    }
+
+private:
+    QdrByteReader& reader;
+};
+
+// The facts of one reading, whatever it reads from: read(probe, selector, stop) reads the
+// drawing, as ReadDrawing does, with the same result.
+template <typename Read>
+bool FillFacts(QdrFileFacts& facts, bool extension, Read read) {
     Reset(facts);
-    facts.extension = IsPlotraneExtension(path);
+    facts.extension = extension;
 
     FactsBlockReader reader(facts);
     HeaderProbe probe{};
-    facts.blockRead = ReadDrawingFile(path, probe, reader);
+    ReadStop stop;
+    facts.blockRead = read(probe, reader, stop);
     facts.opened = probe.opened;
     facts.version = probe.version;
+    facts.reason = stop.reason;
+    facts.reasonOffset = stop.offset;
+    facts.reasonEntry = stop.entry;
+    facts.systemError = stop.systemError;
     if (!facts.blockRead) {
         // The queries ignore the entries of a block that failed part-way.
         facts.setGuids.clear();
@@ -171,7 +209,45 @@ bool GetQdrFileFacts(const WideChar* path, QdrFileFacts& facts) {
         ListNumberedProperties(ForgemontPropSetGuid, *forgemontText, facts.forgemontProperties);
     ConcludeForgemont(facts);
     ConcludeMarlin(reader.marlinSet(), facts);
+    facts.reason = WholeReadReason(facts, reader.forgemontSet() != nullptr, reader.marlinSet() != nullptr);
     return true;
+}
+
+} // namespace
+
+bool GetQdrFileFacts(const WideChar* path, QdrFileFacts& facts) {
+    return FillFacts(facts, IsPlotraneExtension(path),
+                     [path](HeaderProbe& probe, AppInfoSelector& reader, ReadStop& stop) {
+                         return ReadDrawingFile(path, probe, reader, stop);
+                     });
+}
+
+bool GetQdrFileFactsFromMemory(const void* data, std::uint64_t size, const WideChar* name,
+                               QdrFileFacts& facts) {
+    MemoryByteSource source(data, size);
+    return FillFacts(facts, IsPlotraneExtension(name),
+                     [&source](HeaderProbe& probe, AppInfoSelector& reader, ReadStop& stop) {
+                         return ReadDrawing(source, BlockCursor::Sizing::ReadAhead, probe, reader,
+                                            stop);
+                     });
+}
+
+bool GetQdrFileFactsFromReader(QdrByteReader& reader, const WideChar* name, QdrFileFacts& facts) {
+    ReaderByteSource source(reader);
+    return FillFacts(facts, IsPlotraneExtension(name),
+                     [&source](HeaderProbe& probe, AppInfoSelector& selector, ReadStop& stop) {
+                         return ReadDrawing(source, BlockCursor::Sizing::Exact, probe, selector,
+                                            stop);
+                     });
+}
+
+bool GetQdrFileFactsOfSystemName(const char* name, QdrFileFacts& facts) {
+    WideString text;
+    Text::DecodeUtf8(name, text, Text::Utf8Decoding::Replace);
+    return FillFacts(facts, IsPlotraneExtension(text.c_str()),
+                     [name](HeaderProbe& probe, AppInfoSelector& reader, ReadStop& stop) {
+                         return ReadDrawingFile(name, probe, reader, stop);
+                     });
 }
 
 } // namespace PtIOLite

@@ -49,7 +49,8 @@ StoredSetText ReadStoredSetText(const WideChar* path, const GUID& setGuid) {
     StoredSetText stored;
     WantedSetSelector selector(setGuid, stored.text);
     HeaderProbe probe{};
-    stored.blockRead = ReadDrawingFile(path, probe, selector);
+    ReadStop stop;
+    stored.blockRead = ReadDrawingFile(path, probe, selector, stop);
     stored.found = stored.blockRead && selector.found();
     return stored;
 }

@@ -34,9 +34,11 @@ constexpr Ptrd::ErrorStatus BadRequest = 6;      // an enumeration value this cl
 constexpr Ptrd::ErrorStatus OtherFailure = 7;    // any other refusal (out of descriptors, ...)
 } // namespace FileStatus
 
-// How the path passed to openFile is encoded. Only UTF-16 paths are served.
+// How the path passed to openFile is encoded: zero-terminated UTF-16, or the system's own bytes
+// (a zero-terminated char text: opened as given on POSIX, read as UTF-8 on Windows).
 enum FileCharType : std::int32_t {
     FileCharUtf16 = 1,
+    FileCharSystem = 2,
 };
 
 // What the opened file is used for. Files are only ever read.
@@ -85,6 +87,15 @@ public:
     // 0 when the file is open and readable; otherwise a FileStatus value, the same on every call.
     Ptrd::ErrorStatus openStatus() const noexcept { return status; }
 
+    // The system's own error code (errno on POSIX, GetLastError on Windows) of the failed open,
+    // or, for an open file, of its last failed read; 0 when there is none (a null file, a
+    // request not served, a Windows device refused as NotAFile).
+    int systemError() const noexcept;
+
+    // For an open file: 0 until a read fails, then FileStatus::NotAFile when the system refused
+    // the read because the file is a folder or pipe, and FileStatus::OtherFailure otherwise.
+    Ptrd::ErrorStatus readStatus() const noexcept;
+
     // Copies share the source's open file; each stays usable after the other is gone. What the
     // target held before is released (closed, if it was its last copy).
     File(const File& other) = default;
@@ -122,11 +133,12 @@ private:
     // The system's descriptor or handle, closed by its destructor; each implementation defines it.
     struct Handle;
 
-    File(std::shared_ptr<const Handle> handle, Ptrd::ErrorStatus status) noexcept
-        : handle(std::move(handle)), status(status) {}
+    File(std::shared_ptr<const Handle> handle, Ptrd::ErrorStatus status, int error = 0) noexcept
+        : handle(std::move(handle)), status(status), error(error) {}
 
     std::shared_ptr<const Handle> handle;
     Ptrd::ErrorStatus status;
+    int error;  // the system's code of a failed open
 };
 
 } // namespace FileIO

@@ -1,5 +1,5 @@
-// FileIO service, POSIX implementation: open and pread over the UTF-16 path converted to UTF-8,
-// the read position kept here.
+// FileIO service, POSIX implementation: open and pread over the UTF-16 path converted to UTF-8
+// (or the name's bytes as given), the read position kept here.
 #include "platform/FileIO.h"
 #include "platform/FileIOShared.h"
 #include "text/Utf.h"
@@ -27,6 +27,17 @@ static_assert(sizeof(off_t) >= sizeof(long long), "seek offsets need a 64-bit of
 struct File::Handle {
     int descriptor = -1;
     mutable long long position = 0;
+    // The errno of the last failed read, and whether it refused the kind of file.
+    mutable int readError = 0;
+    mutable Ptrd::ErrorStatus readStatus = FileStatus::Open;
+
+    void failedRead(int code) const noexcept {
+        readError = code;
+        // A folder refuses reads with EISDIR; a pipe, socket or terminal refuses a positioned one
+        // with ESPIPE (or EINVAL).
+        readStatus = code == EISDIR || code == ESPIPE || code == EINVAL ? FileStatus::NotAFile
+                                                                        : FileStatus::OtherFailure;
+    }
 
     Handle() = default;
     Handle(const Handle&) = delete;
@@ -59,17 +70,22 @@ File File::openFile(const void* path, FileCharType charType, FileOpenMode openMo
     // never leaves a descriptor behind. The UTF-8 name is built on the stack: the system refuses
     // names of PATH_MAX bytes or more (ENAMETOOLONG) anyway.
     auto handle = std::make_shared<Handle>();
-    char name[PATH_MAX];
-    std::size_t length = 0;
-    const bool encoded = PtIOLite::Text::EncodeUtf8Strict(static_cast<const char16_t*>(path), sizeof name - 1,
-                                           [&name, &length](char byte) {
-                                               if (length < sizeof name - 1)
-                                                   name[length] = byte;
-                                               ++length;
-                                           });
-    if (!encoded || length >= sizeof name)
-        return File(nullptr, FileStatus::BadPath);
-    name[length] = 0;
+    char encodedName[PATH_MAX];
+    const char* name = static_cast<const char*>(path);
+    if (charType == FileCharUtf16) {
+        std::size_t length = 0;
+        const bool encoded = PtIOLite::Text::EncodeUtf8Strict(
+            static_cast<const char16_t*>(path), sizeof encodedName - 1,
+            [&encodedName, &length](char byte) {
+                if (length < sizeof encodedName - 1)
+                    encodedName[length] = byte;
+                ++length;
+            });
+        if (!encoded || length >= sizeof encodedName)
+            return File(nullptr, FileStatus::BadPath);
+        encodedName[length] = 0;
+        name = encodedName;
+    }
 
     // O_NONBLOCK keeps the open of a pipe without a writer, and the reads of a device, from
     // waiting. No fstat checks the kind of file: the positioned reads refuse a pipe or a folder
@@ -80,8 +96,10 @@ File File::openFile(const void* path, FileCharType charType, FileOpenMode openMo
     do {
         descriptor = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0)
-        return File(nullptr, Shared::StatusOfError(errno, OpenErrors));
+    if (descriptor < 0) {
+        const int code = errno;
+        return File(nullptr, Shared::StatusOfError(code, OpenErrors), code);
+    }
     handle->descriptor = descriptor;
     return File(std::move(handle), FileStatus::Open);
 }
@@ -95,6 +113,8 @@ bool File::readFromFile(void* destination, unsigned int count, unsigned int* byt
         } while (got < 0 && errno == EINTR);
         if (got > 0)
             open->position += got;
+        else if (got < 0)
+            open->failedRead(errno);
         return got;
     };
     return Shared::ReadWithOneCall(open != nullptr, systemRead, destination, count, bytesRead);
@@ -110,9 +130,19 @@ bool File::readAt(long long offset, void* destination, unsigned int count,
         do {
             got = ::pread(open->descriptor, out, wanted, static_cast<off_t>(offset));
         } while (got < 0 && errno == EINTR);
+        if (got < 0)
+            open->failedRead(errno);
         return got;
     };
     return Shared::ReadWithOneCall(open != nullptr, systemRead, destination, count, bytesRead);
+}
+
+int File::systemError() const noexcept {
+    return handle != nullptr ? handle->readError : error;
+}
+
+Ptrd::ErrorStatus File::readStatus() const noexcept {
+    return handle != nullptr ? handle->readStatus : FileStatus::Open;
 }
 
 bool File::size(long long& size) const {

@@ -1,6 +1,9 @@
 // FileIO service, Win32 implementation: CreateFileW/ReadFile/SetFilePointerEx.
 #include "platform/FileIO.h"
 #include "platform/FileIOShared.h"
+#include "text/Utf.h"
+
+#include <string>
 
 #include <windows.h>
 
@@ -11,6 +14,9 @@ namespace FileIO {
 
 struct File::Handle {
     HANDLE handle = INVALID_HANDLE_VALUE;
+    // The GetLastError of the last failed read. Windows refuses what is not a plain file at the
+    // open, so a failed read is never a refusal of the kind of file.
+    mutable DWORD readError = 0;
 
     Handle() = default;
     Handle(const Handle&) = delete;
@@ -56,14 +62,24 @@ File File::openFile(const void* path, FileCharType charType, FileOpenMode openMo
 
     // Allocated before the file is opened, so an allocation failure never leaves a handle behind.
     auto handle = std::make_shared<Handle>();
+    std::wstring decoded;
     const auto* name = static_cast<const wchar_t*>(path);
+    if (charType == FileCharSystem) {
+        // A name of bytes is UTF-8 here; one that is not names no file.
+        if (!PtIOLite::Text::DecodeUtf8(static_cast<const char*>(path), decoded,
+                                        PtIOLite::Text::Utf8Decoding::Strict))
+            return File(nullptr, FileStatus::BadPath);
+        name = decoded.c_str();
+    }
     // No security attributes: the handle is not inherited by child processes. The name goes to
     // the system unchanged, whatever UTF-16 it holds.
     handle->handle = ::CreateFileW(name, GENERIC_READ,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle->handle == INVALID_HANDLE_VALUE)
-        return File(nullptr, StatusOfOpenError(::GetLastError(), name));
+    if (handle->handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = ::GetLastError();
+        return File(nullptr, StatusOfOpenError(code, name), static_cast<int>(code));
+    }
 
     // Only plain files are drawings; a device (NUL, CON) or pipe reads differently or blocks.
     if (::GetFileType(handle->handle) != FILE_TYPE_DISK)
@@ -75,8 +91,10 @@ bool File::readFromFile(void* destination, unsigned int count, unsigned int* byt
     const Handle* open = handle.get();
     auto systemRead = [open](unsigned char* out, unsigned int wanted) -> long long {
         DWORD got = 0;
-        if (!::ReadFile(open->handle, out, wanted, &got, nullptr))
+        if (!::ReadFile(open->handle, out, wanted, &got, nullptr)) {
+            open->readError = ::GetLastError();
             return -1;
+        }
         return got;
     };
     return Shared::ReadWithOneCall(open != nullptr, systemRead, destination, count, bytesRead);
@@ -94,12 +112,27 @@ bool File::readAt(long long offset, void* destination, unsigned int count,
         at.Offset = static_cast<DWORD>(static_cast<unsigned long long>(offset));
         at.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(offset) >> 32);
         DWORD got = 0;
-        if (!::ReadFile(open->handle, out, wanted, &got, &at))
+        if (!::ReadFile(open->handle, out, wanted, &got, &at)) {
             // A positioned read that starts at or past the end reports it as an error.
-            return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+            const DWORD code = ::GetLastError();
+            if (code == ERROR_HANDLE_EOF)
+                return 0;
+            open->readError = code;
+            return -1;
+        }
         return got;
     };
     return Shared::ReadWithOneCall(open != nullptr, systemRead, destination, count, bytesRead);
+}
+
+int File::systemError() const noexcept {
+    return handle != nullptr ? static_cast<int>(handle->readError) : error;
+}
+
+Ptrd::ErrorStatus File::readStatus() const noexcept {
+    if (handle == nullptr || handle->readError == 0)
+        return FileStatus::Open;
+    return FileStatus::OtherFailure;
 }
 
 bool File::size(long long& size) const {

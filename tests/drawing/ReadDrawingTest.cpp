@@ -50,12 +50,21 @@ public:
         return true;
     }
 
+    // A file or a block of memory tells its size; a stream does not.
+    bool totalSize(std::uint64_t& size) override {
+        if (!tellsSize)
+            return false;
+        size = bytes.size();
+        return true;
+    }
+
     struct Request {
         std::uint64_t offset;
         std::size_t size;
     };
     const Bytes& bytes;
     std::size_t maxPerRead = SIZE_MAX;
+    bool tellsSize = true;
     int failingRead = -1;
     std::vector<Request> requests;
 };
@@ -88,6 +97,7 @@ public:
 struct Outcome {
     bool result;
     HeaderProbe probe;
+    ReadStop stop;
     std::string calls;
     std::deque<WideString> texts;
 };
@@ -97,6 +107,10 @@ void ExpectSame(const Outcome& got, const Outcome& expected, bool sameCalls, con
     EXPECT_EQ(got.probe.version, expected.probe.version) << where;
     EXPECT_EQ(got.probe.appInfoOffset, expected.probe.appInfoOffset) << where;
     EXPECT_EQ(got.probe.opened, expected.probe.opened) << where;
+    EXPECT_EQ(got.stop.reason, expected.stop.reason) << where;
+    EXPECT_EQ(got.stop.offset, expected.stop.offset) << where;
+    EXPECT_EQ(got.stop.entry, expected.stop.entry) << where;
+    EXPECT_EQ(got.result, got.stop.reason == PTIOLITE_REASON_READ_WHOLE) << where;
     // The texts are those of the wanted sets; only a complete read promises them.
     if (expected.result) {
         EXPECT_EQ(got.calls, expected.calls) << where;
@@ -121,12 +135,15 @@ protected:
         RecordingSelector once(wanted);
         Outcome fromFile{};
         const std::size_t open = Fixture::CountOpenHandles();
-        fromFile.result = ReadDrawingFile(path.c_str(), fromFile.probe, once);
+        fromFile.result = ReadDrawingFile(path.c_str(), fromFile.probe, once, fromFile.stop);
         EXPECT_EQ(Fixture::CountOpenHandles(), open) << "a file was left open";
         fromFile.calls = once.calls;
         fromFile.texts = once.texts;
         // A file refuses a count it cannot hold before reading its entries: the same result,
         // with fewer calls.
+        // The reference tells no reason: the one-open reader of the file is the one the other
+        // sources are held to.
+        outcome.stop = fromFile.stop;
         ExpectSame(fromFile, outcome, false, "from the file");
         return outcome;
     }
@@ -135,7 +152,7 @@ protected:
                               const std::vector<GUID>& wanted) {
         RecordingSelector selector(wanted);
         Outcome outcome{};
-        outcome.result = ReadDrawing(source, sizing, outcome.probe, selector);
+        outcome.result = ReadDrawing(source, sizing, outcome.probe, selector, outcome.stop);
         outcome.calls = selector.calls;
         outcome.texts = selector.texts;
         return outcome;
@@ -157,13 +174,16 @@ protected:
                 for (const std::size_t perRead : {SIZE_MAX, std::size_t{7}}) {
                     MemorySource source(bytes);
                     source.maxPerRead = perRead;
+                    source.tellsSize = sizing == BlockCursor::Sizing::ReadAhead;
                     const std::string where = what + ", " + std::to_string(wanted.size()) +
                                               " wanted, exact " +
                                               std::to_string(sizing == BlockCursor::Sizing::Exact) +
                                               ", per read " + std::to_string(perRead);
                     // Reading every text reads every byte, so even a failing read has made the
-                    // same calls by then.
-                    ExpectSame(fromMemory(source, sizing, wanted), expected, wanted.size() == 3, where);
+                    // same calls by then, but for a source that tells its size, which refuses a
+                    // count it cannot hold before the entries.
+                    ExpectSame(fromMemory(source, sizing, wanted), expected,
+                               wanted.size() == 3 && !source.tellsSize, where);
                     ASSERT_FALSE(source.requests.empty());
                     EXPECT_EQ(source.requests[0].offset, 0u) << where;
                     if (sizing != BlockCursor::Sizing::Exact)
@@ -287,6 +307,9 @@ TEST_F(ReadDrawingTest, AFailedReadFailsTheWholeRead) {
             source.failingRead = failing;
             const Outcome outcome = fromMemory(source, sizing, {SetB});
             EXPECT_FALSE(outcome.result) << "read " << failing;
+            EXPECT_EQ(outcome.stop.reason, PTIOLITE_REASON_READ_FAILED) << "read " << failing;
+            EXPECT_EQ(outcome.stop.offset, source.requests[static_cast<std::size_t>(failing)].offset)
+                << "read " << failing;
             // A window that could not be read is a file that could not be read.
             EXPECT_EQ(outcome.probe.opened, failing != 0) << "read " << failing;
         }
