@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace ptiolite_tools {
+namespace PtIOLite::Tools {
 
 std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv) {
     app.failure_message([](const CLI::App* failed, const CLI::Error& error) {
@@ -24,4 +24,4 @@ std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv) {
     return std::nullopt;
 }
 
-} // namespace ptiolite_tools
+} // namespace PtIOLite::Tools

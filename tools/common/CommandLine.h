@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace ptiolite_tools {
+namespace PtIOLite::Tools {
 
 // The exit status of a command line that the tool cannot run.
 constexpr int ExitUsage = 2;
@@ -16,6 +16,6 @@ constexpr int ExitUsage = 2;
 // --version, ExitUsage after "NAME: what is wrong" and a pointer to --help on standard error.
 std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv);
 
-} // namespace ptiolite_tools
+} // namespace PtIOLite::Tools
 
 #endif // PTIOLITE_TOOLS_COMMANDLINE_H

@@ -10,7 +10,7 @@
 #include <shellapi.h>
 #include <windows.h>
 
-namespace ptiolite_tools {
+namespace PtIOLite::Tools {
 
 std::vector<std::string> CommandLineArguments(int, char**) {
     // The narrow argv of a Windows program holds the arguments in the ANSI code page, which loses
@@ -73,13 +73,13 @@ void UseUtf8Output() {
         restore.saved = current;
 }
 
-} // namespace ptiolite_tools
+} // namespace PtIOLite::Tools
 
 #else
 
 #include <unistd.h>
 
-namespace ptiolite_tools {
+namespace PtIOLite::Tools {
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -95,6 +95,6 @@ bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
 void UseUtf8Output() {}
 
-} // namespace ptiolite_tools
+} // namespace PtIOLite::Tools
 
 #endif

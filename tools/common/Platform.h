@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace ptiolite_tools {
+namespace PtIOLite::Tools {
 
 // Names travel through the tools as byte strings that are UTF-8 when the platform's name is valid
 // Unicode: on Linux the bytes the system gives; on Windows the wide name encoded as UTF-8, with a
@@ -31,6 +31,6 @@ bool IsTerminal(std::FILE* stream);
 // console show UTF-8; a no-op where that is already so.
 void UseUtf8Output();
 
-} // namespace ptiolite_tools
+} // namespace PtIOLite::Tools
 
 #endif // PTIOLITE_TOOLS_PLATFORM_H

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace ptiolite_tools {
+namespace PtIOLite::Tools {
 
 namespace {
 
@@ -170,4 +170,4 @@ std::string Printable(std::string_view name) {
     return out;
 }
 
-} // namespace ptiolite_tools
+} // namespace PtIOLite::Tools

@@ -1,11 +1,13 @@
 // Main.cpp - qdrinfo: shows what ptiolite answers about QDR drawing files, for people or scripts.
+#include "answers/FileAnswers.h"
+#include "answers/Inputs.h"
+#include "answers/JsonLine.h"
+#include "answers/Summary.h"
 #include "common/CommandLine.h"
 #include "common/Platform.h"
 #include "common/Unicode.h"
-#include "qdrinfo/Answers.h"
-#include "qdrinfo/Inputs.h"
 #include "qdrinfo/OrderedJobs.h"
-#include "qdrinfo/Report.h"
+#include "qdrinfo/TextLayout.h"
 
 #include <CLI/CLI.hpp>
 
@@ -21,23 +23,20 @@
 
 namespace {
 
-using namespace qdrinfo;
-using ptiolite_tools::IsTerminal;
-using ptiolite_tools::ParseCommandLine;
-using ptiolite_tools::Quoted;
-using ptiolite_tools::UseUtf8Output;
+using namespace PtIOLite::Answers;
+using PtIOLite::Qdrinfo::TextReport;
+using PtIOLite::Tools::IsTerminal;
+using PtIOLite::Tools::ParseCommandLine;
+using PtIOLite::Tools::Quoted;
+using PtIOLite::Tools::UseUtf8Output;
+using qdrinfo::RunOrdered;
 using Clock = std::chrono::steady_clock;
-
-// The exit status when the tool itself fails; the others come from the summary and the command
-// line.
-constexpr int ExitFailure = 1;
 
 struct Options {
     std::vector<std::string> files;
     std::vector<std::string> propertyTexts;
-    std::vector<std::uint32_t> propertyIds;
+    PropertyRequest properties;
     bool json = false;
-    bool allProperties = false;
     bool recursive = false;
     unsigned jobs = 1;
 };
@@ -126,13 +125,13 @@ int Run(const Options& options) {
 
     RunOrdered<FileAnswers>(
         inputs.size(), options.jobs,
-        [&](std::size_t i) { return AskFile(inputs[i], options.propertyIds, options.allProperties); },
+        [&](std::size_t i) { return AskFile(inputs[i], options.properties); },
         [&](std::size_t i, FileAnswers answers) {
             tally.add(answers);
             if (!answers.readable())
                 WriteMessage(progress, answers.problem);
             if (options.json)
-                WriteOutput(progress, JsonReport(answers), stdoutIsTerminal);
+                WriteOutput(progress, JsonLine(answers), stdoutIsTerminal);
             else
                 WriteOutput(progress, TextReport(answers), stdoutIsTerminal);
             progress.update(i + 1);
@@ -175,7 +174,7 @@ int main(int argc, char** argv) {
             ->allow_extra_args(false)  // one id per --prop, so that FILE... can follow it
             ->check(CLI::Validator(
                 [](std::string& text) { return CheckPropertyId(text); }, "", "property id"));
-        app.add_flag("--all", options.allProperties,
+        app.add_flag("--all", options.properties.all,
                      "Also show every other property of the Forgemont set, in the set's order");
         app.add_flag("--json", options.json,
                      "One JSON object per file and line (JSON Lines), fields as in README.md");
@@ -189,7 +188,7 @@ int main(int argc, char** argv) {
         if (const std::optional<int> status = ParseCommandLine(app, argc, argv))
             return *status;
         for (const std::string& text : options.propertyTexts)
-            options.propertyIds.push_back(static_cast<std::uint32_t>(std::stoul(text)));
+            options.properties.ids.push_back(static_cast<std::uint32_t>(std::stoul(text)));
 
         return Run(options);
     } catch (const std::bad_alloc&) {

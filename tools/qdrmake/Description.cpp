@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace qdrmake {
+namespace PtIOLite::Qdrmake {
 
 namespace {
 
@@ -39,7 +39,7 @@ void OnlyFields(const json& object, const std::string& where,
         Fail(where, "must be an object");
     for (const auto& field : object.items()) {
         if (std::find(allowed.begin(), allowed.end(), field.key()) == allowed.end())
-            Fail(where, "unknown field \"" + ptiolite_tools::Printable(field.key()) + "\"");
+            Fail(where, "unknown field \"" + PtIOLite::Tools::Printable(field.key()) + "\"");
     }
 }
 
@@ -57,7 +57,7 @@ std::uint64_t Number(const json& value, const std::string& where, std::uint64_t 
 
 std::u16string Utf16(const std::string& text, const std::string& where) {
     PtIOLite::WideString wide;
-    if (!ptiolite_tools::DecodeUtf8(text, wide, ptiolite_tools::Utf8Decoding::Strict))
+    if (!PtIOLite::Tools::DecodeUtf8(text, wide, PtIOLite::Tools::Utf8Decoding::Strict))
         Fail(where, "is not valid UTF-8");
     return std::u16string(wide.begin(), wide.end());
 }
@@ -215,4 +215,4 @@ Drawing DrawingFromDescription(const json& description) {
     return drawing;
 }
 
-} // namespace qdrmake
+} // namespace PtIOLite::Qdrmake

@@ -1,5 +1,5 @@
-// Inputs.cpp - turns qdrinfo's arguments into the list of files to read, walking folders with -r.
-#include "qdrinfo/Inputs.h"
+// Inputs.cpp - turns a front end's arguments into the list of files to read, walking folders.
+#include "answers/Inputs.h"
 
 #include "common/Unicode.h"
 #include "common/Platform.h"
@@ -8,28 +8,20 @@
 #include <filesystem>
 #include <system_error>
 
-namespace qdrinfo {
+namespace PtIOLite::Answers {
 
 namespace fs = std::filesystem;
-using ptiolite_tools::DecodeUtf8;
-using ptiolite_tools::IsSeparator;
-using ptiolite_tools::NameOf;
-using ptiolite_tools::NativePath;
-using ptiolite_tools::Quoted;
-using ptiolite_tools::Utf8Decoding;
+using Tools::DecodeUtf8;
+using Tools::IsSeparator;
+using Tools::NameOf;
+using Tools::NativePath;
+using Tools::Quoted;
+using Tools::Utf8Decoding;
 
 namespace {
 
 Input Problem(const std::string& name, std::string problem) {
     return Input{name, {}, std::move(problem)};
-}
-
-// An input for a file to read, or the problem of a name that the library cannot be given.
-Input FileInput(const std::string& name) {
-    Input input{name, {}, {}};
-    if (!DecodeUtf8(name, input.libraryPath, Utf8Decoding::Strict))
-        input.problem = Quoted(name) + ": the name is not valid Unicode";
-    return input;
 }
 
 std::string ChildName(const std::string& folder, const std::string& leaf) {
@@ -43,9 +35,9 @@ std::string ChildName(const std::string& folder, const std::string& leaf) {
 // that is not valid Unicode is asked about with its ill-formed bytes replaced, and then becomes
 // a problem of its own rather than being skipped unseen.
 bool HasDrawingExtension(const std::string& leaf) {
-    PtIOLite::WideString wide;
+    WideString wide;
     DecodeUtf8(leaf, wide, Utf8Decoding::Replace);
-    return PtIOLite::IsPlotraneExtension(wide.c_str());
+    return IsPlotraneExtension(wide.c_str());
 }
 
 void CollectFolder(const std::string& folder, std::vector<Input>& inputs) {
@@ -84,6 +76,13 @@ void CollectFolder(const std::string& folder, std::vector<Input>& inputs) {
 
 } // namespace
 
+Input FileInput(const std::string& name, const std::string& opened) {
+    Input input{name, {}, {}};
+    if (!DecodeUtf8(opened.empty() ? name : opened, input.libraryPath, Utf8Decoding::Strict))
+        input.problem = Quoted(name) + ": the name is not valid Unicode";
+    return input;
+}
+
 std::vector<Input> CollectInputs(const std::vector<std::string>& arguments, bool recursive) {
     std::vector<Input> inputs;
     for (const std::string& name : arguments) {
@@ -117,4 +116,4 @@ std::vector<Input> CollectInputs(const std::vector<std::string>& arguments, bool
     return inputs;
 }
 
-} // namespace qdrinfo
+} // namespace PtIOLite::Answers

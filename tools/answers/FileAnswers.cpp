@@ -1,5 +1,5 @@
-// Answers.cpp - asks the library about one file: one facts query reads it once.
-#include "qdrinfo/Answers.h"
+// FileAnswers.cpp - asks the library about one file: one facts query reads it once.
+#include "answers/FileAnswers.h"
 
 #include "common/Unicode.h"
 #include "common/Platform.h"
@@ -10,12 +10,12 @@
 #include <system_error>
 #include <utility>
 
-namespace qdrinfo {
+namespace PtIOLite::Answers {
 
-using ptiolite_tools::EncodeUtf8;
-using ptiolite_tools::LoneSurrogates;
-using ptiolite_tools::NativePath;
-using ptiolite_tools::Quoted;
+using Tools::EncodeUtf8;
+using Tools::LoneSurrogates;
+using Tools::NativePath;
+using Tools::Quoted;
 
 namespace {
 
@@ -28,7 +28,9 @@ std::string SystemReason(int error) {
 // for the system's reason; an empty file is readable.
 std::string CheckReadable(const Input& input) {
     errno = 0;
-    std::ifstream file(NativePath(input.name), std::ios::binary);
+    // The name opened is the library's, which may lie in another folder than the name shown.
+    std::ifstream file(NativePath(EncodeUtf8(input.libraryPath, LoneSurrogates::Keep)),
+                       std::ios::binary);
     if (!file.is_open())
         return "cannot open " + Quoted(input.name) + ": " + SystemReason(errno);
     char first = 0;
@@ -40,8 +42,7 @@ std::string CheckReadable(const Input& input) {
 }
 
 // A copy of the value: the variant owns its text and cannot be copied itself.
-PtIOLite::PtQdrPropVariant CopyOf(const PtIOLite::PtQdrPropVariant& value) {
-    using PtIOLite::PtQdrPropVariant;
+PtQdrPropVariant CopyOf(const PtQdrPropVariant& value) {
     PtQdrPropVariant copy;
     switch (value.kind()) {
     case PtQdrPropVariant::KindDouble: copy.setDouble(value.getDouble()); break;
@@ -57,10 +58,10 @@ PtIOLite::PtQdrPropVariant CopyOf(const PtIOLite::PtQdrPropVariant& value) {
 
 // The answer of GetForgemontAppInfoProperty for one id: found exactly when the facts list it,
 // with the value they list.
-PropertyAnswer AnswerFor(std::uint32_t id, const PtIOLite::QdrFileFacts& facts) {
+PropertyAnswer AnswerFor(std::uint32_t id, const QdrFileFacts& facts) {
     PropertyAnswer answer;
     answer.id = id;
-    for (const PtIOLite::QdrFileFacts::Property& property : facts.forgemontProperties) {
+    for (const QdrFileFacts::Property& property : facts.forgemontProperties) {
         if (property.id == id) {
             answer.found = true;
             answer.value = CopyOf(property.value);
@@ -81,8 +82,8 @@ bool FileAnswers::drawing() const {
     return false;
 }
 
-FileAnswers AskFile(const Input& input, const std::vector<std::uint32_t>& propertyIds,
-                    bool allProperties) {
+FileAnswers AskFile(const Input& input, const PropertyRequest& request) {
+    const std::vector<std::uint32_t>& propertyIds = request.ids;
     FileAnswers answers;
     answers.name = input.name;
     if (!input.problem.empty()) {
@@ -90,8 +91,8 @@ FileAnswers AskFile(const Input& input, const std::vector<std::uint32_t>& proper
         return answers;
     }
 
-    PtIOLite::QdrFileFacts facts;
-    PtIOLite::GetQdrFileFacts(input.libraryPath.c_str(), facts);
+    QdrFileFacts facts;
+    GetQdrFileFacts(input.libraryPath.c_str(), facts);
     // A file whose header the library read is readable; for any other the tool's own open tells
     // an unreadable file from one that is no drawing, and gives the system's reason.
     if (!facts.opened) {
@@ -122,8 +123,8 @@ FileAnswers AskFile(const Input& input, const std::vector<std::uint32_t>& proper
     answers.properties.reserve(propertyIds.size());
     for (const std::uint32_t id : propertyIds)
         answers.properties.push_back(AnswerFor(id, facts));
-    if (allProperties) {
-        for (PtIOLite::QdrFileFacts::Property& property : facts.forgemontProperties) {
+    if (request.all) {
+        for (QdrFileFacts::Property& property : facts.forgemontProperties) {
             if (std::find(propertyIds.begin(), propertyIds.end(), property.id) != propertyIds.end())
                 continue;
             PropertyAnswer answer;
@@ -136,4 +137,4 @@ FileAnswers AskFile(const Input& input, const std::vector<std::uint32_t>& proper
     return answers;
 }
 
-} // namespace qdrinfo
+} // namespace PtIOLite::Answers
