@@ -68,18 +68,36 @@ py::dict AsDict(py::handle object, const char* what) {
     return py::reinterpret_borrow<py::dict>(object);
 }
 
-py::str Utf8Text(const std::string& text) { return py::str(text); }
+// The answers' UTF-8 as a str, a lone surrogate kept as that code point: a str can hold it,
+// and the JSON line writes it as its escape.
+py::str Utf8Text(const std::string& text) {
+    PyObject* str = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()),
+                                         "surrogatepass");
+    if (str == nullptr)
+        throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(str);
+}
 
-std::string Utf8Of(py::handle text) { return py::cast<std::string>(py::str(text)); }
+// A str as the answers' UTF-8, its lone surrogates as their own three bytes; TypeError for an
+// object that is no str.
+std::string Utf8Of(py::handle text) {
+    if (!PyUnicode_Check(text.ptr()))
+        throw py::type_error(std::string("a facts text must be a str, not ") +
+                             Py_TYPE(text.ptr())->tp_name);
+    const py::object bytes = py::reinterpret_steal<py::object>(
+        PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogatepass"));
+    if (!bytes)
+        throw py::error_already_set();
+    return py::cast<std::string>(bytes);
+}
 
 py::str WideText(const WideChar* text, std::size_t units) {
-    // Lone surrogates become U+FFFD, as in qdrinfo's output, so that every text is a valid str.
-    return Utf8Text(EncodeUtf8(text, units, LoneSurrogates::Replace));
+    return Utf8Text(EncodeUtf8(text, units, LoneSurrogates::Keep));
 }
 
 WideString WideOf(py::handle text) {
     WideString wide;
-    DecodeUtf8(Utf8Of(text), wide, Utf8Decoding::Replace);
+    DecodeUtf8(Utf8Of(text), wide, Utf8Decoding::KeepSurrogates);
     return wide;
 }
 

@@ -18,7 +18,7 @@ namespace PtIOLite::Python {
 // the library could not represent, and for a kind it does not know). Needs the interpreter lock.
 pybind11::object PropertyValue(const PtQdrPropVariant& value);
 
-// A text of the library as a str, its lone surrogates as U+FFFD (as qdrinfo writes them).
+// A text of the library as a str, its lone surrogates kept (qdrinfo writes them as escapes).
 pybind11::str Text(const WideString& text);
 
 // The answers of every input, in order, with every Forgemont property, as qdrinfo --all asks

@@ -78,7 +78,7 @@ py::object Marlin(py::handle path, py::handle marlinType) {
     return marlinType(Text(marker), pair);
 }
 
-py::object ForgemontProperty(py::handle path, py::handle id) {
+py::object ForgemontProperty(py::handle path, py::handle id, py::object missing) {
     const WideString wide = LibraryPath(FileName(path));
     const std::uint32_t propId = PropertyId(id);
     PtIOLite::PtQdrPropVariant value;
@@ -87,7 +87,7 @@ py::object ForgemontProperty(py::handle path, py::handle id) {
         py::gil_scoped_release unlocked;
         found = PtIOLite::GetForgemontAppInfoProperty(wide.c_str(), propId, value);
     }
-    return found ? PropertyValue(value) : py::none();
+    return found ? PropertyValue(value) : missing;
 }
 
 py::object ForgemontPropertyText(py::handle path, py::handle id) {
@@ -170,10 +170,9 @@ py::list ReadInputs(py::iterable pairs, py::object folder) {
         Input input{items[0].cast<std::string>(), {}, {}};
         if (!items[1].is_none()) {
             input.problem = items[1].cast<std::string>();
-        } else {
-            const bool relative = input.name.rfind('/', 0) != 0;
-            input.libraryPath =
-                LibraryPath(base.empty() || !relative ? input.name : base + "/" + input.name);
+        } else if (!base.empty() && input.name.rfind('/', 0) != 0) {
+            input.opened = base + "/" + input.name;
+            LibraryPath(input.opened);  // raises ValueError when the library cannot be given it
         }
         inputs.push_back(std::move(input));
     }
@@ -235,8 +234,10 @@ PYBIND11_MODULE(_ptiolite, module) {
         "Marlin(marker, pair) for a Marlin drawing, pair being (before_dot, after_dot) or None "
         "when the file holds none; None for any other file.");
     module.def("forgemont_property", &ForgemontProperty, py::arg("path"), py::arg("prop_id"),
+               py::arg("default") = py::none(),
                "The value of a Forgemont property as str, int, float, bool or datetime (UTC); "
-               "None when the file has none, and for a date-time the library cannot represent.");
+               "None for a date-time the library cannot represent, and default (None unless "
+               "given) when the file has no such property.");
     module.def("forgemont_property_text", &ForgemontPropertyText, py::arg("path"),
                py::arg("prop_id"),
                "A Forgemont property as the library's text: '' when its value is not a text; "

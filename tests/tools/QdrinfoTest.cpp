@@ -7,12 +7,20 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -71,6 +79,17 @@ protected:
     ChildResult run(const std::vector<std::string>& arguments) const {
         return RunChild(Tool(), arguments, work_);
     }
+
+#ifndef _WIN32
+    // Runs the tool with its standard output going to the file named (a device, say).
+    ChildResult runWithOutputTo(const std::string& output,
+                                const std::vector<std::string>& arguments) const {
+        std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" >" + output,
+                                          Tool().string()};
+        shell.insert(shell.end(), arguments.begin(), arguments.end());
+        return RunChild("/bin/sh", shell, work_);
+    }
+#endif
 
     // Copies a sample to the name, given in UTF-8 (a narrow path on Windows would be read in the
     // ANSI code page).
@@ -413,5 +432,129 @@ TEST_F(Qdrinfo, GivesTheSameOutputWhateverTheNumberOfJobs) {
         }
     }
 }
+
+// A value's control characters (C0, DEL, C1) and lone surrogates are escaped in both layouts, as
+// JSON escapes them, so that a drawing's text cannot steer the terminal that shows it.
+TEST_F(Qdrinfo, ShowsNoControlCharacterOfAValue) {
+    using PtIOLite::Fixture::ForgemontDrawing;
+    using PtIOLite::Fixture::TextProp;
+    std::u16string surrogate = u"x";
+    surrogate.push_back(static_cast<char16_t>(0xD800));
+    surrogate += u"y";
+    folder_.write("controls.qdr",
+                  ForgemontDrawing(TextProp(258, u"a\u007Fb\u0085c\u009B[2Jd\u0007") +
+                                   TextProp(259, surrogate)));
+    const char* const escapedControls = R"("a\u007fb\u0085c\u009b[2Jd\u0007")";
+    const char* const escapedSurrogate = R"("x\ud800y")";
+
+    const ChildResult text = run({"--prop", "258", "--prop", "259", "controls.qdr"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find(std::string("  prop 258   text      ") + escapedControls + "\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find(std::string("  prop 259   text      ") + escapedSurrogate + "\n"),
+              std::string::npos)
+        << text.out;
+
+    const ChildResult asJson = run({"--json", "--all", "controls.qdr"});
+    EXPECT_EQ(asJson.status, 0) << asJson.err;
+    EXPECT_NE(asJson.out.find(std::string(R"({"id":258,"kind":"text","value":)") +
+                              escapedControls + "}"),
+              std::string::npos)
+        << asJson.out;
+    EXPECT_NE(asJson.out.find(std::string(R"({"id":259,"kind":"text","value":)") +
+                              escapedSurrogate + "}"),
+              std::string::npos)
+        << asJson.out;
+
+    for (const std::string* out : {&text.out, &asJson.out}) {
+        for (const std::string raw : {"\x7F", "\x07", "\xC2\x85", "\xC2\x9B", "\xED\xA0\x80"})
+            EXPECT_EQ(out->find(raw), std::string::npos) << *out;
+    }
+}
+
+// Only what begins with '-' is an option, on every platform: "/json" is a file, and so is an
+// absolute POSIX name.
+TEST_F(Qdrinfo, TakesAnArgumentThatBeginsWithASlashForAPath) {
+    const ChildResult result = run({"/json", "/all", "samples/marlin.qdr"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "qdrinfo: cannot open '/json': No such file or directory\n"
+                          "qdrinfo: cannot open '/all': No such file or directory\n");
+    EXPECT_EQ(result.out.substr(0, std::string("samples/marlin.qdr\n").size()),
+              "samples/marlin.qdr\n");
+#ifndef _WIN32
+    const std::string absolute = (work_ / "samples" / "forgemont.qdr").string();
+    const ChildResult read = run({"--json", absolute});
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(JsonLines(read.out).at(0).at("path"), absolute);
+#endif
+}
+
+#ifndef _WIN32
+// Every entry with the drawing extension is answered once: a pipe, a socket, a broken or looping
+// link and a link to a folder with the system's reason, a link to a drawing as the drawing. A
+// broken link without the extension hides no drawing and is left out.
+TEST_F(Qdrinfo, RecursionReportsEveryEntryWithTheDrawingExtension) {
+    copySample("forgemont.qdr", "tree/a.qdr");
+    copySample("marlin.qdr", "tree/sub/z.qdr");
+    const fs::path tree = work_ / "tree";
+    ASSERT_EQ(::mkfifo((tree / "b-pipe.qdr").c_str(), 0600), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    // Bound by a name relative to the work folder, which fits the address whatever the folder.
+    const std::string socketName = "tree/c-socket.qdr";
+    const fs::path current = fs::current_path();
+    fs::current_path(work_);
+    std::copy(socketName.begin(), socketName.end(), address.sun_path);
+    const int bound = ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    fs::current_path(current);
+    ASSERT_EQ(bound, 0);
+    fs::create_symlink("nowhere.qdr", tree / "d-dangling.qdr");
+    fs::create_symlink("e-loop.qdr", tree / "e-loop.qdr");
+    fs::create_symlink("sub", tree / "f-folder.qdr");
+    fs::create_symlink("a.qdr", tree / "g-linked.qdr");
+    fs::create_symlink("nowhere", tree / "notes");
+
+    const ChildResult result = run({"--json", "-r", "tree"});
+    ::close(listener);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "qdrinfo: cannot open 'tree/b-pipe.qdr': not a regular file\n"
+              "qdrinfo: cannot open 'tree/c-socket.qdr': not a regular file\n"
+              "qdrinfo: cannot open 'tree/d-dangling.qdr': No such file or directory\n"
+              "qdrinfo: cannot open 'tree/e-loop.qdr': Too many levels of symbolic links\n"
+              "qdrinfo: 'tree/f-folder.qdr' is a link to a folder, which -r does not follow\n"
+              "qdrinfo: 8 files: 3 read (2 Forgemont, 1 Marlin, 0 not drawings), "
+              "5 unreadable\n");
+    std::vector<std::string> paths;
+    for (const json& line : JsonLines(result.out))
+        paths.push_back(line.at("path"));
+    EXPECT_EQ(paths, (std::vector<std::string>{
+                         "tree/a.qdr", "tree/b-pipe.qdr", "tree/c-socket.qdr",
+                         "tree/d-dangling.qdr", "tree/e-loop.qdr", "tree/f-folder.qdr",
+                         "tree/g-linked.qdr", "tree/sub/z.qdr"}));
+}
+
+// A failed write ends the run with its own message and status, whatever the output: no file after
+// it is read, so the missing file at the end is never reached.
+TEST_F(Qdrinfo, EndsWithAMessageWhenStandardOutputFails) {
+    for (int i = 0; i < 300; ++i)
+        copySample("forgemont.qdr", "many/" + std::to_string(i) + ".qdr");
+    const std::vector<std::vector<std::string>> runs = {
+        {"--help"},
+        {"--version"},
+        {"-r", "many", "gone.qdr"},
+        {"--json", "-j", "4", "-r", "many", "gone.qdr"},
+    };
+    for (const std::vector<std::string>& arguments : runs) {
+        SCOPED_TRACE(arguments.front());
+        const ChildResult result = runWithOutputTo("/dev/full", arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "qdrinfo: cannot write standard output\n");
+    }
+}
+#endif
 
 } // namespace

@@ -5,41 +5,42 @@
 #include "common/Platform.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
-#include <system_error>
+#include <functional>
 #include <utility>
 
 namespace PtIOLite::Answers {
 
 using Tools::EncodeUtf8;
 using Tools::LoneSurrogates;
-using Tools::NativePath;
+using Tools::CheckRegularFile;
+using Tools::FileCheck;
 using Tools::Quoted;
 
 namespace {
 
-std::string SystemReason(int error) {
-    return error != 0 ? std::generic_category().message(error) : "the system gave no reason";
+// Why a file that the library could not read is unreadable, or nothing when it can be read and
+// the library's "no" means that it holds no drawing. The name opened is the library's, which may
+// lie in another folder than the name shown.
+std::string ReadProblem(const Input& input) {
+    const FileCheck check = CheckRegularFile(input.nameToOpen());
+    switch (check.outcome) {
+    case FileCheck::Folder:
+        return Quoted(input.name) + " is a folder; use -r to read folders";
+    case FileCheck::CannotOpen:
+        return "cannot open " + Quoted(input.name) + ": " + check.reason;
+    case FileCheck::CannotRead:
+        return "cannot read " + Quoted(input.name) + ": " + check.reason;
+    default:
+        return {};
+    }
 }
 
-// The library answers "no" alike for a file it cannot open or read and for one that is no drawing,
-// so for a file whose header it did not read the tool opens the file itself and reads one byte,
-// for the system's reason; an empty file is readable.
-std::string CheckReadable(const Input& input) {
-    errno = 0;
-    // The name opened is the library's, which may lie in another folder than the name shown.
-    std::ifstream file(NativePath(EncodeUtf8(input.libraryPath, LoneSurrogates::Keep)),
-                       std::ios::binary);
-    if (!file.is_open())
-        return "cannot open " + Quoted(input.name) + ": " + SystemReason(errno);
-    char first = 0;
-    errno = 0;
-    file.read(&first, 1);
-    if (file.bad())
-        return "cannot read " + Quoted(input.name) + ": " + SystemReason(errno);
-    return {};
-}
+// Versions from this ordinal on carry an application-information block.
+constexpr std::int32_t FirstVersionWithBlock = 4;
+
+// How often the library reads a file whose reading stopped short while the tool's own look finds
+// it readable: the first reading and two more.
+constexpr int ReadingRounds = 3;
 
 // A copy of the value: the variant owns its text and cannot be copied itself.
 PtQdrPropVariant CopyOf(const PtQdrPropVariant& value) {
@@ -83,22 +84,42 @@ bool FileAnswers::drawing() const {
 }
 
 FileAnswers AskFile(const Input& input, const PropertyRequest& request) {
-    const std::vector<std::uint32_t>& propertyIds = request.ids;
-    FileAnswers answers;
-    answers.name = input.name;
     if (!input.problem.empty()) {
+        FileAnswers answers;
+        answers.name = input.name;
         answers.problem = input.problem;
         return answers;
     }
-
+    const WideString path = LibraryPath(input);
     QdrFileFacts facts;
-    GetQdrFileFacts(input.libraryPath.c_str(), facts);
-    // A file whose header the library read is readable; for any other the tool's own open tells
-    // an unreadable file from one that is no drawing, and gives the system's reason.
-    if (!facts.opened) {
-        answers.problem = CheckReadable(input);
+    const auto read = [&](QdrFileFacts& into) { GetQdrFileFacts(path.c_str(), into); };
+    read(facts);
+    return AnswersOf(input, request, facts, read);
+}
+
+FileAnswers AnswersOf(const Input& input, const PropertyRequest& request, QdrFileFacts& facts,
+                      const std::function<void(QdrFileFacts&)>& readAgain) {
+    const std::vector<std::uint32_t>& propertyIds = request.ids;
+    FileAnswers answers;
+    answers.name = input.name;
+    // The library says "no" alike for a file that it could not open or read and for one that
+    // holds no drawing. Where it did not read the header, or did not read the block of a version
+    // that has one, the file is opened once more for the reason: a failed open or read (a
+    // descriptor limit reached between the two reads, a file that is no regular file) is that
+    // file's error, never "not a drawing". A file that opens and reads here is read by the
+    // library again, since what failed before (descriptors that ran out while other threads
+    // held them) may pass now, up to ReadingRounds times in all; a damaged block stays a file
+    // without a drawing.
+    const auto incomplete = [&] {
+        return !facts.opened || (facts.version >= FirstVersionWithBlock && !facts.blockRead);
+    };
+    for (int round = 1; incomplete(); ++round) {
+        answers.problem = ReadProblem(input);
         if (!answers.readable())
             return answers;
+        if (!readAgain || round == ReadingRounds)
+            break;
+        readAgain(facts);
     }
 
     answers.extension = facts.extension;
@@ -106,7 +127,7 @@ FileAnswers AskFile(const Input& input, const PropertyRequest& request) {
     answers.hasVersion = facts.fileVersion;
     if (answers.hasVersion) {
         // major and minor are written on some failures too; they are no answer then.
-        answers.versionText = EncodeUtf8(facts.versionText, LoneSurrogates::Replace);
+        answers.versionText = EncodeUtf8(facts.versionText, LoneSurrogates::Keep);
         answers.major = facts.major;
         answers.minor = facts.minor;
     }
@@ -114,7 +135,7 @@ FileAnswers AskFile(const Input& input, const PropertyRequest& request) {
     // The pair of a file without a marker is not reported.
     answers.marlin = facts.marlin;
     if (answers.marlin) {
-        answers.marlinMarker = EncodeUtf8(facts.marlinMarker, LoneSurrogates::Replace);
+        answers.marlinMarker = EncodeUtf8(facts.marlinMarker, LoneSurrogates::Keep);
         answers.hasMarlinPair = facts.marlinPairWritten;
         answers.beforeDot = facts.beforeDot;
         answers.afterDot = facts.afterDot;

@@ -8,6 +8,7 @@
 #include <PtIOLite.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,15 @@ struct FileAnswers {
     bool extension = false;  // IsPlotraneExtension
     bool forgemont = false;  // IsForgemontQdrFile
 
+    // The library's texts are in UTF-8, a lone surrogate kept as its own three bytes
+    // (Tools::LoneSurrogates::Keep): the writers show it as what it is.
     bool hasVersion = false;  // GetForgemontFileVersion
-    std::string versionText;  // UTF-8
+    std::string versionText;
     std::uint32_t major = 0;
     std::uint32_t minor = 0;
 
     bool marlin = false;  // IsMarlinQdrFile
-    std::string marlinMarker;  // UTF-8
+    std::string marlinMarker;
     bool hasMarlinPair = false;  // only for a Marlin drawing
     std::int32_t beforeDot = 0;
     std::int32_t afterDot = 0;
@@ -58,11 +61,18 @@ struct PropertyRequest {
     bool all = false;
 };
 
-// Asks the library about the input, and for a file whose header it could not read opens the file
-// itself to tell an unreadable file from one that is no drawing. An input with a problem is
-// answered with that problem and is not read. Never fails otherwise; the library's allocation
-// failures pass through.
+// Asks the library about the input through one facts query, and gives AnswersOf them. An input
+// with a problem is answered with that problem and is not read. Never fails otherwise; the
+// library's allocation failures pass through.
 FileAnswers AskFile(const Input& input, const PropertyRequest& request);
+
+// The answers that the facts of the input give. A file whose header the library did not read, or
+// whose block it did not read where its version has one, is opened once more, without blocking,
+// to tell a file that cannot be opened or read (its problem then says why) from one that holds
+// no drawing; when it can be read, readAgain (if given) fills the facts anew, and the answers
+// are those. The facts' texts and values are moved out.
+FileAnswers AnswersOf(const Input& input, const PropertyRequest& request, QdrFileFacts& facts,
+                      const std::function<void(QdrFileFacts&)>& readAgain = {});
 
 } // namespace PtIOLite::Answers
 

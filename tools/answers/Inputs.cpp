@@ -21,7 +21,7 @@ using Tools::Utf8Decoding;
 namespace {
 
 Input Problem(const std::string& name, std::string problem) {
-    return Input{name, {}, std::move(problem)};
+    return Input{name, std::move(problem), {}};
 }
 
 std::string ChildName(const std::string& folder, const std::string& leaf) {
@@ -40,22 +40,54 @@ bool HasDrawingExtension(const std::string& leaf) {
     return IsPlotraneExtension(wide.c_str());
 }
 
+// What listing a folder tells of one of its entries, from the listing's own file type where it
+// gives one, else from a status query of the entry.
+struct Entry {
+    enum Kind {
+        Folder,        // entered
+        File,          // read, with the drawing extension
+        LinkedFolder,  // a symbolic link to a folder: not entered, so that a link makes no cycle
+        Other,         // a pipe, socket or device: never read, since it may block or never end
+        BrokenLink,    // a symbolic link whose target could not be found: reason says why
+        Unknown,       // its type could not be found: reason says why
+    };
+    std::string leaf;
+    Kind kind;
+    std::string reason;
+};
+
+// The type that the listing gave is taken as it is (no status query per entry); only a link's
+// target, and an entry of a listing that gives no type, are looked at.
+Entry EntryOf(const fs::directory_entry& entry) {
+    std::string leaf = NameOf(entry.path().filename());
+    std::error_code error;
+    const bool link = entry.is_symlink(error);
+    if (error)
+        return {std::move(leaf), Entry::Unknown, error.message()};
+    if (link) {
+        const fs::file_status target = entry.status(error);  // a dangling or looping link fails
+        if (error)
+            return {std::move(leaf), Entry::BrokenLink, error.message()};
+        if (target.type() == fs::file_type::directory)
+            return {std::move(leaf), Entry::LinkedFolder, {}};
+        return {std::move(leaf), target.type() == fs::file_type::regular ? Entry::File : Entry::Other,
+                {}};
+    }
+    // The entry's own type, from the listing where it gave one.
+    const bool folder = entry.is_directory(error);
+    if (error)
+        return {std::move(leaf), Entry::Unknown, error.message()};
+    if (folder)
+        return {std::move(leaf), Entry::Folder, {}};
+    return {std::move(leaf), entry.is_regular_file(error) ? Entry::File : Entry::Other, {}};
+}
+
 void CollectFolder(const std::string& folder, std::vector<Input>& inputs) {
     std::error_code error;
     fs::directory_iterator entries(NativePath(folder), error);
-    struct Entry {
-        std::string leaf;
-        bool folder;
-    };
     std::vector<Entry> found;
-    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-        const fs::directory_entry& entry = *entries;
-        std::error_code typeError;
-        if (entry.is_directory(typeError) && !entry.is_symlink(typeError))
-            found.push_back({NameOf(entry.path().filename()), true});
-        else if (entry.is_regular_file(typeError))
-            found.push_back({NameOf(entry.path().filename()), false});
-    }
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error))
+        found.push_back(EntryOf(*entries));
     if (error) {
         inputs.push_back(
             Problem(folder, "cannot read folder " + Quoted(folder) + ": " + error.message()));
@@ -65,53 +97,72 @@ void CollectFolder(const std::string& folder, std::vector<Input>& inputs) {
     // Byte order of UTF-8 names is code point order: the same on every platform.
     std::sort(found.begin(), found.end(),
               [](const Entry& a, const Entry& b) { return a.leaf < b.leaf; });
+    // Every entry that may be a drawing is answered once: one that cannot be read is reported
+    // with its reason, never left out unseen. Room for all at once, so that a large folder does
+    // not make the list grow by copies; doubled at least, so that many small folders do not
+    // copy it each.
+    const std::size_t needed = inputs.size() + found.size();
+    if (needed > inputs.capacity())
+        inputs.reserve(std::max(needed, 2 * inputs.capacity()));
     for (const Entry& entry : found) {
         const std::string name = ChildName(folder, entry.leaf);
-        if (entry.folder)
+        if (entry.kind == Entry::Folder) {
             CollectFolder(name, inputs);
-        else if (HasDrawingExtension(entry.leaf))
-            inputs.push_back(FileInput(name));
+        } else if (HasDrawingExtension(entry.leaf)) {
+            switch (entry.kind) {
+            case Entry::File:
+                inputs.push_back(FileInput(name));
+                break;
+            case Entry::LinkedFolder:
+                inputs.push_back(Problem(
+                    name, Quoted(name) + " is a link to a folder, which -r does not follow"));
+                break;
+            case Entry::Other:
+                inputs.push_back(
+                    Problem(name, "cannot open " + Quoted(name) + ": not a regular file"));
+                break;
+            default:
+                inputs.push_back(Problem(name, "cannot open " + Quoted(name) + ": " + entry.reason));
+                break;
+            }
+        } else if (entry.kind == Entry::Unknown) {
+            // Without its type the entry may be a folder that holds drawings. A link, even a
+            // broken one, is never entered, so one without the extension hides nothing.
+            inputs.push_back(Problem(
+                name, "cannot tell whether " + Quoted(name) + " is a folder: " + entry.reason));
+        }
     }
 }
 
 } // namespace
 
 Input FileInput(const std::string& name, const std::string& opened) {
-    Input input{name, {}, {}};
-    if (!DecodeUtf8(opened.empty() ? name : opened, input.libraryPath, Utf8Decoding::Strict))
+    Input input{name, {}, opened};
+    WideString wide;
+    if (!DecodeUtf8(input.nameToOpen(), wide, Utf8Decoding::Strict))
         input.problem = Quoted(name) + ": the name is not valid Unicode";
     return input;
+}
+
+WideString LibraryPath(const Input& input) {
+    WideString wide;
+    DecodeUtf8(input.nameToOpen(), wide, Utf8Decoding::Strict);
+    return wide;
 }
 
 std::vector<Input> CollectInputs(const std::vector<std::string>& arguments, bool recursive) {
     std::vector<Input> inputs;
     for (const std::string& name : arguments) {
+        // A name is read as a file without a look at it first: reading tells a missing file, a
+        // folder or a pipe apart (AskFile) where the library finds nothing. Only -r asks whether
+        // the name is a folder to walk.
         Input input = FileInput(name);
-        if (!input.problem.empty()) {
-            inputs.push_back(std::move(input));
-            continue;
-        }
         std::error_code error;
-        const fs::file_status status = fs::status(NativePath(name), error);
-        if (status.type() == fs::file_type::not_found) {
-            // Said in one text on every platform; the system's own wording differs.
-            inputs.push_back(
-                Problem(name, "cannot open " + Quoted(name) + ": No such file or directory"));
-        } else if (error) {
-            inputs.push_back(Problem(name, "cannot open " + Quoted(name) + ": " + error.message()));
-        } else if (status.type() == fs::file_type::directory) {
-            if (recursive)
-                CollectFolder(name, inputs);
-            else
-                inputs.push_back(
-                    Problem(name, Quoted(name) + " is a folder; use -r to read folders"));
-        } else if (status.type() != fs::file_type::regular) {
-            // A pipe or a device could block the reader or never end.
-            inputs.push_back(
-                Problem(name, "cannot open " + Quoted(name) + ": not a regular file"));
-        } else {
+        if (recursive && input.problem.empty() &&
+            fs::is_directory(NativePath(name), error))
+            CollectFolder(name, inputs);
+        else
             inputs.push_back(std::move(input));
-        }
     }
     return inputs;
 }

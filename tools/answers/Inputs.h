@@ -11,24 +11,37 @@ namespace PtIOLite::Answers {
 
 // One file to answer for, or one that cannot be: then problem holds the message that says why
 // (without the leading "qdrinfo: "), and the file counts as unreadable.
+// Kept for every file of a scan until it is read, so it holds names only: the library's UTF-16
+// form is made when the file is read.
 struct Input {
-    std::string name;      // as the platform gives it (common/Platform.h), and as it is shown
-    WideString libraryPath;  // the name to open, in UTF-16, for the library's queries
+    std::string name;  // as the platform gives it (common/Platform.h), and as it is shown
     std::string problem;
+    // The name to open when it differs from the name shown (a relative name listed in another
+    // folder than the one it is read in); empty for the name itself.
+    std::string opened;
+
+    const std::string& nameToOpen() const { return opened.empty() ? name : opened; }
 };
 
 // The input for one name that is read as it is: its problem when the name cannot be given to the
-// library (it is not valid Unicode). opened is the name to open when it differs from the name
-// shown (a relative name listed in another folder); empty for the name itself.
+// library (it is not valid Unicode).
 Input FileInput(const std::string& name, const std::string& opened = {});
 
-// The inputs of the arguments, in argument order. A file stands for itself, whatever its name.
-// A folder, with recursive, stands for every regular file with the drawing extension in it and
-// in its subfolders, sorted by name within each folder (subfolders reached through a symbolic
-// link are not entered, so that a link cannot make a cycle); without recursive it is a problem.
-// A missing file, a folder that cannot be listed and a name that is not valid Unicode are
-// problems too. Never fails otherwise.
+// The name to open in the library's UTF-16, for an input without a problem.
+WideString LibraryPath(const Input& input);
+
+// The inputs of the arguments, in argument order. A name stands for the file of that name,
+// whatever its name; what it is (missing, a folder, a pipe) shows when it is read. With recursive
+// a folder stands instead for the entries with the drawing extension in it and in its subfolders,
+// sorted by name within each folder: each regular file, and each entry that cannot be read as
+// one (a pipe, socket or device, a broken link, a link to a folder, an entry whose type cannot
+// be found) with a problem that says why; an entry without the extension whose type cannot be
+// found is a problem too, since it may be a folder. Subfolders reached through a symbolic link
+// are not entered, so that a link cannot make a cycle. A folder that cannot be listed and a name
+// that is not valid Unicode are problems. Looks at no file but the folders it lists (and the
+// targets of links in them); never fails otherwise.
 std::vector<Input> CollectInputs(const std::vector<std::string>& arguments, bool recursive);
+
 
 } // namespace PtIOLite::Answers
 

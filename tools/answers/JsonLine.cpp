@@ -4,28 +4,17 @@
 #include "answers/UtcText.h"
 #include "common/Unicode.h"
 
-#include <nlohmann/json.hpp>
-
+#include <charconv>
+#include <cmath>
 #include <utility>
 
 namespace PtIOLite::Answers {
 
-using Json = nlohmann::ordered_json;  // keeps the fields in the documented order
 using Tools::EncodeUtf8;
 using Tools::LoneSurrogates;
 using Tools::Printable;
 
 namespace {
-
-std::string Dump(const Json& json) {
-    // Texts are valid UTF-8 by construction; replacing keeps a line valid JSON regardless.
-    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-std::string Text(const PtQdrPropVariant& value) {
-    return EncodeUtf8(value.getString(), std::char_traits<WideChar>::length(value.getString()),
-                      LoneSurrogates::Replace);
-}
 
 constexpr std::pair<std::uint32_t, const char*> KindNames[] = {
     {PtQdrPropVariant::KindString, "text"},   {PtQdrPropVariant::KindInt, "int"},
@@ -33,39 +22,187 @@ constexpr std::pair<std::uint32_t, const char*> KindNames[] = {
     {PtQdrPropVariant::KindBool, "bool"},     {PtQdrPropVariant::KindTime, "datetime"},
 };
 
-Json ValueJson(const PtQdrPropVariant& value) {
+void AppendEscape(std::string& out, std::uint32_t unit) {
+    static const char Hex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += Hex[unit >> shift & 0xF];
+}
+
+// The length of the UTF-8 sequence that starts at text[i] and its code point, or 0 for a byte
+// that starts no complete sequence. Encoded surrogates (ED A0..BF xx) count as sequences here:
+// they are how the answers keep a lone surrogate of the library's UTF-16.
+std::size_t SequenceAt(std::string_view text, std::size_t i, std::uint32_t& codePoint) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    std::uint32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, minimum = 0x80, codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, minimum = 0x800, codePoint = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, minimum = 0x10000, codePoint = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() - i < length)
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        codePoint = codePoint << 6 | (byte(i + k) & 0x3F);
+    }
+    return codePoint >= minimum && codePoint <= 0x10FFFF ? length : 0;
+}
+
+void AppendString(std::string& out, std::string_view text) {
+    out += '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                // DEL is escaped with the other controls, so that a line cannot steer a terminal.
+                if (c < 0x20 || c == 0x7F)
+                    AppendEscape(out, c);
+                else
+                    out += static_cast<char>(c);
+            }
+            ++i;
+            continue;
+        }
+        std::uint32_t codePoint = 0;
+        const std::size_t length = SequenceAt(text, i, codePoint);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";  // U+FFFD for a byte that no answer holds
+            ++i;
+        } else if (codePoint <= 0x9F || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+            // C1 controls, and a lone surrogate as the escape that JSON has for it.
+            AppendEscape(out, codePoint);
+            i += length;
+        } else {
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+    out += '"';
+}
+
+// A finite double in the fewest significant digits that read back to the same double, written
+// in whichever of the plain and the exponent form is shorter (the plain one on a tie). A whole
+// number in the plain form gets ".0", so that a reader of the line takes it for a floating-point
+// number: 100.0, 2.5, 1e+15, 2.95708847e+19, 1e-07, 5e-324, -0.0.
+void AppendDouble(std::string& out, double number) {
+    if (!std::isfinite(number)) {
+        out += "null";  // JSON has no number for it
+        return;
+    }
+    // The exponent form without a precision has the fewest digits that read back.
+    char buffer[64];
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::scientific);
+    const std::string_view exponentForm(buffer, static_cast<std::size_t>(written.ptr - buffer));
+    const std::size_t e = exponentForm.find('e');
+    std::string_view mantissa = exponentForm.substr(0, e);
+    const bool negative = !mantissa.empty() && mantissa.front() == '-';
+    if (negative)
+        mantissa.remove_prefix(1);
+    std::string digits;
+    for (const char c : mantissa)
+        if (c != '.')
+            digits += c;
+    int exponent = 0;
+    std::from_chars(exponentForm.data() + e + 1 + (exponentForm[e + 1] == '+' ? 1 : 0),
+                    exponentForm.data() + exponentForm.size(), exponent);
+
+    std::string plain = negative ? "-" : "";
+    const int count = static_cast<int>(digits.size());
+    if (exponent < 0) {
+        plain += "0.";
+        plain.append(static_cast<std::size_t>(-exponent - 1), '0');
+        plain += digits;
+    } else if (exponent + 1 >= count) {
+        plain += digits;
+        plain.append(static_cast<std::size_t>(exponent + 1 - count), '0');
+        plain += ".0";
+    } else {
+        plain += digits.substr(0, static_cast<std::size_t>(exponent + 1));
+        plain += '.';
+        plain += digits.substr(static_cast<std::size_t>(exponent + 1));
+    }
+    if (plain.size() <= exponentForm.size())
+        out += plain;
+    else
+        out += exponentForm;
+}
+
+void AppendValue(std::string& out, const PtQdrPropVariant& value) {
     switch (value.kind()) {
     case PtQdrPropVariant::KindString:
-        return Text(value);
-    case PtQdrPropVariant::KindInt:
-        return value.getInt();
-    case PtQdrPropVariant::KindUInt:
-        return value.getUInt();
-    case PtQdrPropVariant::KindDouble:
-        return value.getDouble();
-    case PtQdrPropVariant::KindBool:
-        return value.getBool();
-    case PtQdrPropVariant::KindTime:
-        return value.getTime();
-    default:
-        return nullptr;
+        AppendString(out, EncodeUtf8(value.getString(),
+                                     std::char_traits<WideChar>::length(value.getString()),
+                                     LoneSurrogates::Keep));
+        break;
+    case PtQdrPropVariant::KindInt: out += std::to_string(value.getInt()); break;
+    case PtQdrPropVariant::KindUInt: out += std::to_string(value.getUInt()); break;
+    case PtQdrPropVariant::KindDouble: AppendDouble(out, value.getDouble()); break;
+    case PtQdrPropVariant::KindBool: out += value.getBool() ? "true" : "false"; break;
+    case PtQdrPropVariant::KindTime: out += std::to_string(value.getTime()); break;
+    default: out += "null"; break;
     }
 }
 
-Json PropertyJson(const PropertyAnswer& property) {
-    Json json;
-    json["id"] = property.id;
-    if (!property.found) {
-        json["kind"] = "absent";
-        return json;
+// The fields of one object, written in the order they are given.
+class ObjectWriter {
+public:
+    explicit ObjectWriter(std::string& out) : out_(out) { out_ += '{'; }
+    ~ObjectWriter() { out_ += '}'; }
+    ObjectWriter(const ObjectWriter&) = delete;
+    ObjectWriter& operator=(const ObjectWriter&) = delete;
+
+    // Starts a field; its value is appended to out() next.
+    std::string& field(const char* name) {
+        if (!first_)
+            out_ += ',';
+        first_ = false;
+        out_ += '"';
+        out_ += name;
+        out_ += "\":";
+        return out_;
     }
-    json["kind"] = KindName(property.value.kind());
-    json["value"] = ValueJson(property.value);
+    void text(const char* name, std::string_view value) { AppendString(field(name), value); }
+    void boolean(const char* name, bool value) { field(name) += value ? "true" : "false"; }
+    void null(const char* name) { field(name) += "null"; }
+
+private:
+    std::string& out_;
+    bool first_ = true;
+};
+
+void AppendProperty(std::string& out, const PropertyAnswer& property) {
+    ObjectWriter object(out);
+    object.field("id") += std::to_string(property.id);
+    if (!property.found) {
+        object.text("kind", "absent");
+        return;
+    }
+    object.text("kind", KindName(property.value.kind()));
+    AppendValue(object.field("value"), property.value);
     if (property.value.kind() == PtQdrPropVariant::KindTime) {
         const std::string utc = UtcText(property.value.getTime());
-        json["utc"] = utc.empty() ? Json(nullptr) : Json(utc);
+        if (utc.empty())
+            object.null("utc");
+        else
+            object.text("utc", utc);
     }
-    return json;
 }
 
 } // namespace
@@ -84,36 +221,59 @@ std::optional<std::uint32_t> KindOfName(std::string_view name) {
     return std::nullopt;
 }
 
-std::string JsonString(std::string_view text) { return Dump(Json(std::string(text))); }
+std::string JsonString(std::string_view text) {
+    std::string out;
+    AppendString(out, text);
+    return out;
+}
 
-std::string JsonValue(const PtQdrPropVariant& value) { return Dump(ValueJson(value)); }
+std::string JsonValue(const PtQdrPropVariant& value) {
+    std::string out;
+    AppendValue(out, value);
+    return out;
+}
 
 std::string JsonLine(const FileAnswers& answers) {
-    Json json;
-    json["path"] = Printable(answers.name);
-    json["readable"] = answers.readable();
-    if (!answers.readable()) {
-        json["error"] = answers.problem;
-        return Dump(json) + "\n";
+    std::string line;
+    {
+        ObjectWriter object(line);
+        object.text("path", Printable(answers.name));
+        object.boolean("readable", answers.readable());
+        if (!answers.readable()) {
+            object.text("error", answers.problem);
+        } else {
+            object.boolean("extension", answers.extension);
+            object.boolean("drawing", answers.drawing());
+            object.boolean("forgemont", answers.forgemont);
+            if (answers.hasVersion) {
+                ObjectWriter version(object.field("version"));
+                version.text("text", answers.versionText);
+                version.field("major") += std::to_string(answers.major);
+                version.field("minor") += std::to_string(answers.minor);
+            } else {
+                object.null("version");
+            }
+            object.boolean("marlin", answers.marlin);
+            if (answers.marlin)
+                object.text("marlin_marker", answers.marlinMarker);
+            else
+                object.null("marlin_marker");
+            if (answers.hasMarlinPair)
+                object.field("marlin_pair") += "[" + std::to_string(answers.beforeDot) + "," +
+                                               std::to_string(answers.afterDot) + "]";
+            else
+                object.null("marlin_pair");
+            std::string& props = object.field("props");
+            props += '[';
+            for (std::size_t i = 0; i < answers.properties.size(); ++i) {
+                if (i != 0)
+                    props += ',';
+                AppendProperty(props, answers.properties[i]);
+            }
+            props += ']';
+        }
     }
-    json["extension"] = answers.extension;
-    json["drawing"] = answers.drawing();
-    json["forgemont"] = answers.forgemont;
-    if (answers.hasVersion)
-        json["version"] = {{"text", answers.versionText},
-                           {"major", answers.major},
-                           {"minor", answers.minor}};
-    else
-        json["version"] = nullptr;
-    json["marlin"] = answers.marlin;
-    json["marlin_marker"] = answers.marlin ? Json(answers.marlinMarker) : Json(nullptr);
-    json["marlin_pair"] =
-        answers.hasMarlinPair ? Json::array({answers.beforeDot, answers.afterDot}) : Json(nullptr);
-    Json properties = Json::array();
-    for (const PropertyAnswer& property : answers.properties)
-        properties.push_back(PropertyJson(property));
-    json["props"] = std::move(properties);
-    return Dump(json) + "\n";
+    return line + "\n";
 }
 
 } // namespace PtIOLite::Answers

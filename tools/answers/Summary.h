@@ -10,10 +10,10 @@
 
 namespace PtIOLite::Answers {
 
-// Exit statuses of the front ends.
+// Exit statuses of the front ends for the files they answered (Tools::ExitUsage and
+// Tools::ExitOutputFailure are those of the command line and of an output that fails).
 constexpr int ExitAllDrawings = 0;   // every file was read as a drawing
 constexpr int ExitSomeNotRead = 1;   // some files were no drawings or unreadable
-constexpr int ExitFailure = 1;       // the tool itself failed (an output that cannot be written)
 
 struct Tally {
     std::uint64_t files = 0;

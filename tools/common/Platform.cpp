@@ -3,6 +3,24 @@
 
 #include "common/Unicode.h"
 
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+namespace PtIOLite::Tools {
+
+namespace {
+
+constexpr const char* NotARegularFile = "not a regular file";
+
+FileCheck Failed(FileCheck::Outcome outcome, std::string reason) {
+    return FileCheck{outcome, std::move(reason)};
+}
+
+} // namespace
+
+} // namespace PtIOLite::Tools
+
 #ifdef _WIN32
 
 #include <fcntl.h>
@@ -44,6 +62,61 @@ std::string NameOf(const std::filesystem::path& path) {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
+
+namespace {
+
+// The system's reason for an error code, in the C library's words where the two systems mean the
+// same thing, so that a message reads the same on both.
+std::string SystemReason(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        return std::generic_category().message(ENOENT);
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return std::generic_category().message(EACCES);
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return std::generic_category().message(EMFILE);
+    default:
+        return std::system_category().message(static_cast<int>(error));
+    }
+}
+
+} // namespace
+
+FileCheck CheckRegularFile(const std::string& name) {
+    // A plain open neither waits for a pipe's other end nor takes a lock of its own.
+    const HANDLE file =
+        CreateFileW(NativePath(name).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        // Only a named pipe is busy: its one instance serves another reader.
+        if (error == ERROR_PIPE_BUSY)
+            return Failed(FileCheck::CannotOpen, NotARegularFile);
+        // A folder opens only for its attributes, and is refused here as access to a file.
+        const DWORD attributes = GetFileAttributesW(NativePath(name).c_str());
+        if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            return Failed(FileCheck::Folder, {});
+        return Failed(FileCheck::CannotOpen, SystemReason(error));
+    }
+    FileCheck check;
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        check = Failed(FileCheck::CannotOpen, NotARegularFile);
+    } else {
+        char first = 0;
+        DWORD count = 0;
+        if (!ReadFile(file, &first, 1, &count, nullptr))
+            check = Failed(FileCheck::CannotRead, SystemReason(GetLastError()));
+    }
+    CloseHandle(file);
+    return check;
+}
+
 bool IsTerminal(std::FILE* stream) {
     // _isatty is also true for the NUL device; only a console answers GetConsoleMode.
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
@@ -77,6 +150,8 @@ void UseUtf8Output() {
 
 #else
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace PtIOLite::Tools {
@@ -90,6 +165,34 @@ std::filesystem::path NativePath(const std::string& name) { return std::filesyst
 std::string NameOf(const std::filesystem::path& path) { return path.native(); }
 
 bool IsSeparator(char c) { return c == '/'; }
+
+
+FileCheck CheckRegularFile(const std::string& name) {
+    // Without O_NONBLOCK the open of a FIFO waits for a writer; a terminal must not become the
+    // controlling one.
+    const int file = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0)
+        return Failed(FileCheck::CannotOpen, std::generic_category().message(errno));
+    FileCheck check;
+    struct stat status {};
+    if (::fstat(file, &status) != 0) {
+        check = Failed(FileCheck::CannotOpen, std::generic_category().message(errno));
+    } else if (S_ISDIR(status.st_mode)) {
+        check = Failed(FileCheck::Folder, {});
+    } else if (!S_ISREG(status.st_mode)) {
+        check = Failed(FileCheck::CannotOpen, NotARegularFile);
+    } else {
+        char first = 0;
+        ssize_t count = 0;
+        do
+            count = ::read(file, &first, 1);
+        while (count < 0 && errno == EINTR);
+        if (count < 0)
+            check = Failed(FileCheck::CannotRead, std::generic_category().message(errno));
+    }
+    ::close(file);
+    return check;
+}
 
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 

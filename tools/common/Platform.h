@@ -24,6 +24,25 @@ std::string NameOf(const std::filesystem::path& path);
 // True for a character that ends a folder in a name ('/' everywhere, '\' on Windows as well).
 bool IsSeparator(char c);
 
+// What opening a file for reading found. It never waits: a pipe without a writer, a device or a
+// file locked by another program is answered at once.
+struct FileCheck {
+    enum Outcome {
+        Readable,    // a regular file whose first byte (if it has one) could be read
+        Folder,      // a folder
+        CannotOpen,  // reason says why: the system's words, or "not a regular file"
+        CannotRead,
+    };
+    Outcome outcome = Readable;
+    std::string reason;
+};
+
+// Opens the file of a name (in the form above) without blocking, refuses what is not a regular
+// file, reads one byte and closes it again on every path. The reasons are worded alike on both
+// platforms where the systems mean the same ("No such file or directory", "Permission denied").
+// Never fails otherwise.
+FileCheck CheckRegularFile(const std::string& name);
+
 // True when stream is an interactive terminal (a console on Windows).
 bool IsTerminal(std::FILE* stream);
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@ namespace {
 
 using namespace PtIOLite::Answers;
 using PtIOLite::Qdrinfo::TextReport;
+using PtIOLite::Tools::ExitFailure;
 using PtIOLite::Tools::IsTerminal;
 using PtIOLite::Tools::ParseCommandLine;
 using PtIOLite::Tools::Quoted;
@@ -100,6 +102,10 @@ private:
     std::size_t shown_ = 0;
 };
 
+// Thrown when standard output fails (a full disk, a closed pipe with SIGPIPE ignored): no file
+// after it is read, since its answers would go nowhere.
+struct OutputFailure {};
+
 void WriteOutput(Progress& progress, const std::string& text, bool flush) {
     if (text.empty())
         return;
@@ -107,6 +113,8 @@ void WriteOutput(Progress& progress, const std::string& text, bool flush) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     if (flush)
         std::fflush(stdout);
+    if (std::ferror(stdout))
+        throw OutputFailure{};
 }
 
 void WriteMessage(Progress& progress, const std::string& message) {
@@ -117,16 +125,20 @@ void WriteMessage(Progress& progress, const std::string& message) {
     std::fflush(stderr);
 }
 
-int Run(const Options& options) {
-    const std::vector<Input> inputs = CollectInputs(options.files, options.recursive);
+// Answers every input and writes the summary; throws OutputFailure when standard output fails.
+void AnswerInputs(const Options& options, const std::vector<Input>& inputs, Progress& progress,
+                  Tally& tally) {
     const bool stdoutIsTerminal = IsTerminal(stdout);
-    Progress progress(inputs.size(), IsTerminal(stderr), stdoutIsTerminal);
-    Tally tally;
-
-    RunOrdered<FileAnswers>(
+    // The answers travel behind a pointer: the jobs keep a slot for every file, which stays
+    // small so that the memory of a large scan is that of its names.
+    using Answered = std::unique_ptr<FileAnswers>;
+    RunOrdered<Answered>(
         inputs.size(), options.jobs,
-        [&](std::size_t i) { return AskFile(inputs[i], options.properties); },
-        [&](std::size_t i, FileAnswers answers) {
+        [&](std::size_t i) {
+            return std::make_unique<FileAnswers>(AskFile(inputs[i], options.properties));
+        },
+        [&](std::size_t i, Answered answered) {
+            const FileAnswers& answers = *answered;
             tally.add(answers);
             if (!answers.readable())
                 WriteMessage(progress, answers.problem);
@@ -144,8 +156,18 @@ int Run(const Options& options) {
         WriteMessage(progress, tally.text());
     else
         WriteOutput(progress, tally.text() + "\n", true);
-    // A full disk or a closed pipe must not pass for a complete answer.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw OutputFailure{};
+}
+
+int Run(const Options& options) {
+    const std::vector<Input> inputs = CollectInputs(options.files, options.recursive);
+    Progress progress(inputs.size(), IsTerminal(stderr), IsTerminal(stdout));
+    Tally tally;
+    try {
+        AnswerInputs(options, inputs, progress, tally);
+    } catch (const OutputFailure&) {
+        // A full disk or a closed pipe must not pass for a complete answer.
         WriteMessage(progress, "cannot write standard output");
         return ExitFailure;
     }
