@@ -52,39 +52,32 @@ std::string NameIn(const TempFolder& folder, const char* leaf) {
 // What is not a plain file is answered at once, and the tool's own look at it leaves nothing
 // open: a folder or a pipe as unreadable, saying what it is; a device that the library reads as
 // it reads a file (nothing, or zeros) as the library's answer, no drawing. A blocking open of the
-// pipe without a writer would wait here for ever; the test gives it a minute, then opens the
-// pipe's other end so that it ends.
+// pipe without a writer would wait here for ever; the test gives it a minute on a thread of its
+// own, then opens the pipe's other end so that it ends. The open handles are counted around a
+// second asking, on the test's own thread once none waited: threads open handles of the threads
+// runtime's own.
 TEST(AskFile, AnswersWhatIsNoPlainFileAtOnceAsUnreadable) {
     TempFolder folder;
     const PtIOLite::Fixture::NotPlainFiles odd(folder, PtIOLite::Fixture::Bytes(64, 'x'));
-    SCOPED_TRACE("what is no plain file");  // gtest's first trace opens a handle for good
-    {
-        // The first thread and the first timed wait open the threads runtime's own for good.
-        std::future<void> first = std::async(std::launch::async, [] {});
-        first.wait_for(std::chrono::minutes(1));
-    }
-    const std::size_t before = CountOpenHandles();
+    const PropertyRequest request{{258}, true};
+    bool noneWaited = true;
     for (const PtIOLite::Fixture::NotPlainFile& file : odd.all()) {
         SCOPED_TRACE(file.what);
         const std::string name = NameOf(file.path);
-        FileAnswers answers;
-        bool answered = false;
-        {
-            // The thread that asks has ended and is joined when its future is gone.
-            std::future<FileAnswers> asked = std::async(std::launch::async, [&] {
-                return AskFile(FileInput(name), PropertyRequest{{258}, true});
-            });
-            answered = asked.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+        std::future<FileAnswers> asked = std::async(
+            std::launch::async, [&] { return AskFile(FileInput(name), request); });
+        const bool answered =
+            asked.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
 #ifndef _WIN32
-            if (!answered) {
-                const int writer = ::open(file.path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                if (writer >= 0)
-                    ::close(writer);
-            }
-#endif
-            answers = asked.get();
+        if (!answered) {
+            const int writer = ::open(file.path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                ::close(writer);
         }
+#endif
+        const FileAnswers answers = asked.get();
         EXPECT_TRUE(answered) << "the file was waited for";
+        noneWaited = noneWaited && answered;
         const std::string expected =
             file.path == folder.path() ? "'" + name + "' is a folder; use -r to read folders"
             : file.readsAsZeros        ? ""
@@ -92,6 +85,12 @@ TEST(AskFile, AnswersWhatIsNoPlainFileAtOnceAsUnreadable) {
         EXPECT_EQ(answers.problem, expected);
         EXPECT_FALSE(answers.drawing());
     }
+    ASSERT_TRUE(noneWaited);
+
+    SCOPED_TRACE("open handles");  // gtest's first trace opens a handle for good
+    const std::size_t before = CountOpenHandles();
+    for (const PtIOLite::Fixture::NotPlainFile& file : odd.all())
+        AskFile(FileInput(NameOf(file.path)), request);
     EXPECT_EQ(CountOpenHandles(), before);
 }
 
@@ -146,6 +145,27 @@ TEST(AnswersOf, TellsAFailedReadOfTheBlockFromADamagedOne) {
             EXPECT_EQ(answers.drawing(), c.drawing);
         }
     }
+}
+
+TEST(NamesOfList, SplitsLinesOrNulEndedNamesAndLeavesOutEmptyOnes) {
+    using PtIOLite::Answers::NamesOfList;
+    using Names = std::vector<std::string>;
+    struct Case {
+        std::string list;
+        bool nulSeparated;
+        Names names;
+    };
+    const Case cases[] = {
+        {"", false, {}},
+        {"a.qdr", false, {"a.qdr"}},
+        {"a.qdr\nb.qdr\n", false, {"a.qdr", "b.qdr"}},
+        {"a.qdr\r\n\r\n\nb c.qdr", false, {"a.qdr", "b c.qdr"}},
+        {"a\rb.qdr\r\r\n", false, {"a\rb.qdr\r"}},  // one CR ends the line, with its LF
+        {std::string("a\nb.qdr\0c.qdr\r\0\0", 16), true, {"a\nb.qdr", "c.qdr\r"}},
+        {std::string("d.qdr", 5), true, {"d.qdr"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NamesOfList(c.list, c.nulSeparated), c.names) << c.list;
 }
 
 PtQdrPropVariant Double(double number) {

@@ -81,10 +81,10 @@ protected:
     }
 
 #ifndef _WIN32
-    // Runs the tool with its standard output going to the file named (a device, say).
-    ChildResult runWithOutputTo(const std::string& output,
-                                const std::vector<std::string>& arguments) const {
-        std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" >" + output,
+    // Runs the tool with the shell's redirections of its standard streams (">/dev/full").
+    ChildResult runRedirected(const std::string& redirections,
+                              const std::vector<std::string>& arguments) const {
+        std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" " + redirections,
                                           Tool().string()};
         shell.insert(shell.end(), arguments.begin(), arguments.end());
         return RunChild("/bin/sh", shell, work_);
@@ -97,6 +97,10 @@ protected:
         const fs::path target = work_ / fs::u8path(to);
         fs::create_directories(target.parent_path());
         fs::copy_file(work_ / "samples" / sample, target);
+    }
+
+    void writeText(const char* name, const std::string& text) const {
+        folder_.write(name, PtIOLite::Fixture::Bytes(text.begin(), text.end()));
     }
 
     static PtIOLite::TestSupport::ScopedTimeZone* zone_;
@@ -490,6 +494,52 @@ TEST_F(Qdrinfo, TakesAnArgumentThatBeginsWithASlashForAPath) {
 #endif
 }
 
+// --files-from reads the files named in a list after the FILE arguments, as files (never walked,
+// also with -r), one per line or, with -0, each ended by a NUL; a list that cannot be read is a
+// usage error.
+TEST_F(Qdrinfo, ReadsTheFilesNamedInAList) {
+    copySample("marlin.qdr", "with space.qdr");
+    writeText("lines.txt", "samples/forgemont.qdr\r\n\nmissing.qdr\nwith space.qdr");
+    writeText("names.nul", std::string("with space.qdr\0samples/forgemont.qdr\0", 38));
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> paths;
+        std::string err;
+    };
+    const std::string missing = "qdrinfo: cannot open 'missing.qdr': No such file or directory\n";
+    const Case cases[] = {
+        {{"--files-from", "lines.txt", "samples/older.qdr"},
+         1,
+         {"samples/older.qdr", "samples/forgemont.qdr", "missing.qdr", "with space.qdr"},
+         missing + "qdrinfo: 4 files: 3 read (1 Forgemont, 1 Marlin, 1 not a drawing), "
+                   "1 unreadable\n"},
+        {{"-0", "--files-from", "names.nul", "-r"},
+         0,
+         {"with space.qdr", "samples/forgemont.qdr"},
+         "qdrinfo: 2 files: 2 read (1 Forgemont, 1 Marlin, 0 not drawings), 0 unreadable\n"},
+        {{"--files-from", "nolist.txt"},
+         2,
+         {},
+         "qdrinfo: cannot read the list of files 'nolist.txt': No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.at(1));
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("--json");
+        const ChildResult result = run(arguments);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+        std::vector<std::string> paths;
+        for (const json& line : JsonLines(result.out))
+            paths.push_back(line.at("path"));
+        EXPECT_EQ(paths, c.paths);
+    }
+    const ChildResult alone = run({"-0", "samples/forgemont.qdr"});
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_EQ(alone.out, "");
+}
+
 #ifndef _WIN32
 // Every entry with the drawing extension is answered once: a pipe, a socket, a broken or looping
 // link and a link to a folder with the system's reason, a link to a drawing as the drawing. A
@@ -537,6 +587,25 @@ TEST_F(Qdrinfo, RecursionReportsEveryEntryWithTheDrawingExtension) {
                          "tree/g-linked.qdr", "tree/sub/z.qdr"}));
 }
 
+// "-" is standard input, a file as well as a pipe; a name may hold a line break there with -0.
+TEST_F(Qdrinfo, ReadsTheListFromStandardInput) {
+    copySample("marlin.qdr", "new\nline.qdr");
+    writeText("names.nul", std::string("new\nline.qdr\0samples/forgemont.qdr", 35));
+    const std::vector<std::string> arguments = {"--json", "-0", "--files-from", "-"};
+    const ChildResult fromFile = runRedirected("<names.nul", arguments);
+    std::vector<std::string> piped = {"-c", "cat names.nul | \"$0\" \"$@\"", Tool().string()};
+    piped.insert(piped.end(), arguments.begin(), arguments.end());
+    const ChildResult fromPipe = RunChild("/bin/sh", piped, work_);
+    for (const ChildResult* result : {&fromFile, &fromPipe}) {
+        EXPECT_EQ(result->status, 0) << result->err;
+        std::vector<std::string> paths;
+        for (const json& line : JsonLines(result->out))
+            paths.push_back(line.at("path"));
+        // The name is shown with its line break as a byte escape; the file behind it was read.
+        EXPECT_EQ(paths, (std::vector<std::string>{"new\\x0Aline.qdr", "samples/forgemont.qdr"}));
+    }
+}
+
 // A failed write ends the run with its own message and status, whatever the output: no file after
 // it is read, so the missing file at the end is never reached.
 TEST_F(Qdrinfo, EndsWithAMessageWhenStandardOutputFails) {
@@ -550,7 +619,7 @@ TEST_F(Qdrinfo, EndsWithAMessageWhenStandardOutputFails) {
     };
     for (const std::vector<std::string>& arguments : runs) {
         SCOPED_TRACE(arguments.front());
-        const ChildResult result = runWithOutputTo("/dev/full", arguments);
+        const ChildResult result = runRedirected(">/dev/full", arguments);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "qdrinfo: cannot write standard output\n");
     }

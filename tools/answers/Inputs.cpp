@@ -167,4 +167,19 @@ std::vector<Input> CollectInputs(const std::vector<std::string>& arguments, bool
     return inputs;
 }
 
+std::vector<std::string> NamesOfList(std::string_view list, bool nulSeparated) {
+    std::vector<std::string> names;
+    const char separator = nulSeparated ? '\0' : '\n';
+    while (!list.empty()) {
+        const std::size_t end = std::min(list.find(separator), list.size());
+        std::string_view name = list.substr(0, end);
+        list.remove_prefix(std::min(end + 1, list.size()));
+        if (!nulSeparated && !name.empty() && name.back() == '\r')
+            name.remove_suffix(1);
+        if (!name.empty())
+            names.emplace_back(name);
+    }
+    return names;
+}
+
 } // namespace PtIOLite::Answers

@@ -5,6 +5,7 @@
 #include <PtIOLite.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace PtIOLite::Answers {
@@ -42,6 +43,10 @@ WideString LibraryPath(const Input& input);
 // targets of links in them); never fails otherwise.
 std::vector<Input> CollectInputs(const std::vector<std::string>& arguments, bool recursive);
 
+// The names of a list of files, one per line (a line break may be "\n" or "\r\n"; a name that
+// holds one, or ends in "\r", needs the other form) or, with nulSeparated, each ended by a NUL
+// (the last one need not be). Empty names are left out. Never fails.
+std::vector<std::string> NamesOfList(std::string_view list, bool nulSeparated);
 
 } // namespace PtIOLite::Answers
 

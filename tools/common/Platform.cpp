@@ -17,7 +17,36 @@ FileCheck Failed(FileCheck::Outcome outcome, std::string reason) {
     return FileCheck{outcome, std::move(reason)};
 }
 
+std::FILE* OpenForReading(const std::string& name);  // each platform's below
+void MakeBinary(std::FILE* stream);
+
 } // namespace
+
+bool ReadWholeFile(const std::string& name, std::string& content, std::string& reason) {
+    const bool standardInput = name == "-";
+    errno = 0;
+    std::FILE* file = standardInput ? stdin : OpenForReading(name);
+    if (file == nullptr) {
+        reason = std::generic_category().message(errno);
+        return false;
+    }
+    if (standardInput)
+        MakeBinary(file);
+    content.clear();
+    char buffer[65536];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        content.append(buffer, count);
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    if (!standardInput)
+        std::fclose(file);
+    if (failed) {
+        reason = error != 0 ? std::generic_category().message(error) : "the read failed";
+        return false;
+    }
+    return true;
+}
 
 } // namespace PtIOLite::Tools
 
@@ -62,6 +91,15 @@ std::string NameOf(const std::filesystem::path& path) {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
+namespace {
+
+std::FILE* OpenForReading(const std::string& name) {
+    return _wfopen(NativePath(name).c_str(), L"rb");
+}
+
+void MakeBinary(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
+
+} // namespace
 
 namespace {
 
@@ -166,6 +204,13 @@ std::string NameOf(const std::filesystem::path& path) { return path.native(); }
 
 bool IsSeparator(char c) { return c == '/'; }
 
+namespace {
+
+std::FILE* OpenForReading(const std::string& name) { return std::fopen(name.c_str(), "rb"); }
+
+void MakeBinary(std::FILE*) {}
+
+} // namespace
 
 FileCheck CheckRegularFile(const std::string& name) {
     // Without O_NONBLOCK the open of a FIFO waits for a writer; a terminal must not become the

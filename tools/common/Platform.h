@@ -43,6 +43,11 @@ struct FileCheck {
 // Never fails otherwise.
 FileCheck CheckRegularFile(const std::string& name);
 
+// Reads the whole of the file of a name, or of standard input for "-", as bytes. Returns false
+// with the system's reason when it cannot be opened or read. It may wait: the list is the
+// caller's own (a pipe from another program, say).
+bool ReadWholeFile(const std::string& name, std::string& content, std::string& reason);
+
 // True when stream is an interactive terminal (a console on Windows).
 bool IsTerminal(std::FILE* stream);
 

@@ -36,6 +36,8 @@ using Clock = std::chrono::steady_clock;
 
 struct Options {
     std::vector<std::string> files;
+    std::string filesFrom;  // a list of names, "-" for standard input
+    bool nulSeparated = false;
     std::vector<std::string> propertyTexts;
     PropertyRequest properties;
     bool json = false;
@@ -160,8 +162,31 @@ void AnswerInputs(const Options& options, const std::vector<Input>& inputs, Prog
         throw OutputFailure{};
 }
 
+// The inputs of the FILE arguments, then those of the names in the list of --files-from, which
+// are files, read as they are named (never walked as folders, so that no name costs a look
+// before it is read). Nothing when the list cannot be read, after saying why.
+std::optional<std::vector<Input>> InputsOf(const Options& options) {
+    std::vector<Input> inputs = CollectInputs(options.files, options.recursive);
+    if (options.filesFrom.empty())
+        return inputs;
+    std::string list;
+    std::string reason;
+    if (!PtIOLite::Tools::ReadWholeFile(options.filesFrom, list, reason)) {
+        const std::string shown = options.filesFrom == "-" ? "standard input" : Quoted(options.filesFrom);
+        std::fprintf(stderr, "qdrinfo: cannot read the list of files %s: %s\n", shown.c_str(),
+                     reason.c_str());
+        return std::nullopt;
+    }
+    for (std::string& name : NamesOfList(list, options.nulSeparated))
+        inputs.push_back(FileInput(name));
+    return inputs;
+}
+
 int Run(const Options& options) {
-    const std::vector<Input> inputs = CollectInputs(options.files, options.recursive);
+    const std::optional<std::vector<Input>> listed = InputsOf(options);
+    if (!listed)
+        return PtIOLite::Tools::ExitUsage;
+    const std::vector<Input>& inputs = *listed;
     Progress progress(inputs.size(), IsTerminal(stderr), IsTerminal(stdout));
     Tally tally;
     try {
@@ -188,8 +213,19 @@ int main(int argc, char** argv) {
                      "qdrinfo"};
         app.set_version_flag("--version", "qdrinfo " QDRINFO_VERSION);
         app.add_option("FILE", options.files, "Drawing files, and folders with -r")
-            ->required()
             ->type_name("");
+        app.add_option("--files-from", options.filesFrom,
+                       "Also read the files named in this list, one per line ('-': standard "
+                       "input)")
+            ->type_name("LIST");
+        app.add_flag("-0,--null", options.nulSeparated,
+                     "The names of the --files-from list end in NUL, not in a line break");
+        app.callback([&options] {
+            if (options.files.empty() && options.filesFrom.empty())
+                throw CLI::RequiredError("FILE");
+            if (options.nulSeparated && options.filesFrom.empty())
+                throw CLI::ValidationError("-0", "only with --files-from");
+        });
         app.add_option("--prop", options.propertyTexts,
                        "Also show the Forgemont property with this id; may be repeated")
             ->type_name("ID")
