@@ -3,11 +3,11 @@
 #include "PtIOLite.h"
 #include "bridge/ModuleNames.h"
 #include "platform/Module.h"
+#include "platform/PAL.h"
 
 namespace PtIOLite {
 namespace {
 
-namespace Module = Norvane::Plotrane::PAL::Module;
 
 // The full library's module once found or loaded; never cleared, never released. Concurrent first
 // calls may each find or load the library; they all store the one handle the system has for it.
@@ -29,7 +29,7 @@ HINSTANCE LoadFullLibrary() {
 
     // Loaded already by other code of the process, from any folder: use that one, and leave this
     // library's folder alone.
-    Remember(Module::FindLoaded(ModuleNames::FullLoadedName));
+    Remember(PAL::Module::FindLoaded(ModuleNames::FullLoadedName));
     if (HINSTANCE loaded = FullLibrary.load(std::memory_order_acquire))
         return loaded;
 
@@ -37,11 +37,11 @@ HINSTANCE LoadFullLibrary() {
     // folders could find another product's library of the same name. A path of this library that
     // does not fit the buffer gives no folder at all, rather than a folder cut short. No failure
     // is remembered: the next call looks again.
-    Module::PathBuffer path;
-    const Module::Handle self = Module::FindLoaded(ModuleNames::LiteFileName);
-    if (self != nullptr && Module::ModuleFilePath(self, path) && Module::RemoveFileName(path) &&
-        Module::AppendFileName(path, ModuleNames::FullFileName))
-        Remember(Module::LoadByPath(path.units));
+    PAL::Module::PathBuffer path;
+    const PAL::Module::Handle self = PAL::Module::FindLoaded(ModuleNames::LiteFileName);
+    if (self != nullptr && PAL::Module::ModuleFilePath(self, path) && PAL::Module::RemoveFileName(path) &&
+        PAL::Module::AppendFileName(path, ModuleNames::FullFileName))
+        Remember(PAL::Module::LoadByPath(path.units));
     return FullLibrary.load(std::memory_order_acquire);
 }
 

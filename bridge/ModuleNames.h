@@ -2,7 +2,7 @@
 #ifndef PTIOLITE_BRIDGE_MODULENAMES_H
 #define PTIOLITE_BRIDGE_MODULENAMES_H
 
-#include "PtIOLite.h"
+#include "PtIOLiteTypes.h"
 
 namespace PtIOLite::ModuleNames {
 

@@ -1,10 +1,15 @@
 // AppInfo.h - reads a drawing's application-information block: the property sets it stores, each
 // a GUID and a property-set text, handed one by one to a notifier, or only the texts that a
 // selector chooses.
+//
+// The queries and the facts do not read through here: they take ReadDrawingFile (ReadDrawing.h),
+// which reads the header and the block through one open with the same layout and selectors.
+// ReadAppInfo and ReadSelectedAppInfo, over ProbeQdrHeader and BufferedFile with the two opens
+// of the original pipeline, are the reference reader that the tests hold that path to.
 #ifndef PTIOLITE_DRAWING_APPINFO_H
 #define PTIOLITE_DRAWING_APPINFO_H
 
-#include "PtIOLite.h"
+#include "PtIOLiteTypes.h"
 #include "drawing/BufferedFile.h"
 #include "drawing/HeaderProbe.h"
 #include "propset/GuidKey.h"

@@ -6,7 +6,7 @@
 
 namespace PtIOLite {
 
-using Norvane::Plotrane::PAL::FileIO::File;
+using PAL::FileIO::File;
 
 // A refill writes its count straight into fill.
 static_assert(std::is_same<std::uint32_t, unsigned int>::value, "fill is the platform's read count");

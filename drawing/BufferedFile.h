@@ -4,6 +4,7 @@
 #define PTIOLITE_DRAWING_BUFFEREDFILE_H
 
 #include "platform/FileIO.h"
+#include "platform/PAL.h"
 
 #include <cstdint>
 #include <cstring>
@@ -28,7 +29,7 @@ public:
 
     // The file read from; a null file when nothing can be read. Destroying the BufferedFile
     // releases it.
-    Norvane::Plotrane::PAL::FileIO::File file;
+    PAL::FileIO::File file;
 
     // Copies exactly count bytes, in file order, to destination and returns true. Served from
     // the buffer alone, without a file call, when it holds count bytes. False when fewer could

@@ -9,11 +9,8 @@
 
 namespace PtIOLite {
 
-namespace FileIO = Norvane::Plotrane::PAL::FileIO;
-
 namespace {
 
-constexpr std::size_t HeaderSize = 128;
 constexpr std::size_t TagSize = 6;
 
 // Header fields holding the block offset, for ordinals FirstVersionWithAppInfo and above.
@@ -52,26 +49,32 @@ std::uint32_t AppInfoOffsetOf(const unsigned char* header) {
 
 } // namespace
 
-HeaderProbe ProbeQdrHeader(const WideChar* path) {
-    HeaderProbe probe{0, 0, false};
-    const FileIO::File file = OpenDrawing(path);
-    if (file.openStatus() != 0)
-        return probe;
-
-    // A short file delivers fewer bytes; the rest stay zero rather than being taken from
-    // whatever the buffer held. No tag contains a zero byte, so a file under 6 bytes has none.
+HeaderProbe ProbeHeaderBytes(const unsigned char* bytes, std::size_t delivered) noexcept {
+    // No tag contains a zero byte, so a file under 6 bytes has none.
     unsigned char header[HeaderSize] = {};
-    unsigned int delivered = 0;
-    if (!file.readFromFile(header, HeaderSize, &delivered))
-        return probe;
-    // Counted only once the read succeeded: a folder or pipe opens on some systems and fails its
-    // first read on them, where others refuse it at the open; to the caller both are unreadable.
-    probe.opened = true;
-
+    std::memcpy(header, bytes, delivered < HeaderSize ? delivered : HeaderSize);
+    HeaderProbe probe{0, 0, true};
     probe.version = VersionOfTag(header);
     if (probe.version >= FirstVersionWithAppInfo)
         probe.appInfoOffset = AppInfoOffsetOf(header);
     return probe;
+}
+
+HeaderProbe ProbeQdrHeader(const WideChar* path) {
+    const PAL::FileIO::File file = OpenDrawing(path);
+    if (file.openStatus() != 0)
+        return {0, 0, false};
+
+    // A short file delivers fewer bytes; the rest count as zero rather than being taken from
+    // whatever the buffer held.
+    unsigned char header[HeaderSize];
+    unsigned int delivered = 0;
+    // Answered only once the read succeeded: a folder or pipe opens on some systems and fails
+    // its first read on them, where others refuse it at the open; to the caller both are
+    // unreadable.
+    if (!file.readFromFile(header, HeaderSize, &delivered))
+        return {0, 0, false};
+    return ProbeHeaderBytes(header, delivered);
 }
 
 } // namespace PtIOLite

@@ -3,8 +3,9 @@
 #ifndef PTIOLITE_DRAWING_HEADERPROBE_H
 #define PTIOLITE_DRAWING_HEADERPROBE_H
 
-#include "PtIOLite.h"
+#include "PtIOLiteTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace PtIOLite {
@@ -23,6 +24,13 @@ struct HeaderProbe {
 
 // The oldest version ordinal whose header locates an application-information block.
 constexpr std::int32_t FirstVersionWithAppInfo = 4;
+
+// The bytes at the start of a drawing that hold its header.
+constexpr std::size_t HeaderSize = 128;
+
+// What a probe concludes from the first delivered bytes of an opened file (those beyond
+// HeaderSize are not looked at; those a short file does not hold count as zero): opened is true.
+HeaderProbe ProbeHeaderBytes(const unsigned char* bytes, std::size_t delivered) noexcept;
 
 // Opens the file at path (zero-terminated UTF-16), reads its first 128 bytes and closes it again.
 // Every failure gives (0, 0), with opened telling whether the header could be read: a file that

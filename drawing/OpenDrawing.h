@@ -2,15 +2,16 @@
 #ifndef PTIOLITE_DRAWING_OPENDRAWING_H
 #define PTIOLITE_DRAWING_OPENDRAWING_H
 
-#include "PtIOLite.h"
+#include "PtIOLiteTypes.h"
 #include "platform/FileIO.h"
+#include "platform/PAL.h"
 
 namespace PtIOLite {
 
 // Opens the drawing at path (zero-terminated UTF-16) for reading only, shared with every other
 // program, never creating it. A failure shows only in the result's openStatus().
-inline Norvane::Plotrane::PAL::FileIO::File OpenDrawing(const WideChar* path) {
-    namespace FileIO = Norvane::Plotrane::PAL::FileIO;
+inline PAL::FileIO::File OpenDrawing(const WideChar* path) {
+    namespace FileIO = PAL::FileIO;
     return FileIO::File::openFile(path, FileIO::FileCharUtf16, FileIO::FileOpenRead,
                                   FileIO::FileShareAll, FileIO::FileOpenExisting);
 }

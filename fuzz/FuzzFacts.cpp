@@ -1,5 +1,6 @@
 // FuzzFacts.cpp - fuzz target: the facts query over arbitrary drawing file contents equals what
-// the seven exports answer one by one; any difference aborts with the list of differences.
+// the seven exports answer one by one, and its reason agrees with its answers; any difference
+// aborts with the list of differences.
 // Linux only: the input goes through temporary files of the process, removed when it ends.
 #include "PtIOLite.h"
 
@@ -29,8 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     PtIOLite::QdrFileFacts facts;
     PtIOLite::GetQdrFileFacts(path.c_str(), facts);
-    const std::string differences = PtIOLite::Fixture::FactsDisagreement(
-        path, facts, PtIOLite::Fixture::CandidatePropertyIds(data, size));
+    const std::string differences =
+        PtIOLite::Fixture::FactsDisagreement(path, facts,
+                                             PtIOLite::Fixture::CandidatePropertyIds(data, size)) +
+        PtIOLite::Fixture::ReasonDisagreement(facts, size);
     if (!differences.empty()) {
         std::fprintf(stderr, "facts differ from the exports:\n%s", differences.c_str());
         std::abort();

@@ -6,10 +6,12 @@
 // set marker. A lookup that fails must leave the variant as it was, and the set's GUID must read
 // as the formatted input alone reads it (the lookup reads the usual form of a GUID without it).
 #include "fixture/SetTexts.h"
+#include "platform/PAL.h"
 #include "platform/WideText.h"
 #include "propset/PropertyId.h"
 #include "propset/PropertyLookup.h"
 #include "propset/ValueDecoder.h"
+#include "text/GuidText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,9 +42,9 @@ bool ScanSetGuid(const WideString& text, GUID& guid) {
         return false;
     const WideString identifier = text.substr(start, end - start);
     std::uint32_t f[11];
-    if (Norvane::Plotrane::PAL::WideText::ScanGuidFields(identifier.c_str(), f) != 11)
+    if (PAL::WideText::ScanGuidFields(identifier.c_str(), f) != 11)
         return false;
-    guid = GuidOfFields(f);
+    guid = Text::GuidOfFields<GUID>(f);
     return true;
 }
 

@@ -56,6 +56,11 @@ PtIOLiteFacts* HandOutFacts(const QdrFileFacts& facts) {
         outGuids[i] = ToCGuid(facts.setGuids[i]);
     out->setGuidCount = ToCount(facts.setGuids.size());
     out->setGuids = outGuids;
+    out->setGuidsCut = facts.setGuidsCut ? 1 : 0;
+    out->reason = facts.reason;
+    out->reasonEntry = facts.reasonEntry;
+    out->reasonOffset = facts.reasonOffset;
+    out->systemError = facts.systemError;
 
     return static_cast<PtIOLiteFacts*>(block.release());
 }

@@ -4,11 +4,10 @@
 #include "lite/DrawingAnswers.h"
 #include "lite/PropertySets.h"
 #include "lite/QueryPipeline.h"
+#include "platform/PAL.h"
 #include "platform/WideText.h"
 
 namespace PtIOLite {
-
-namespace WideText = Norvane::Plotrane::PAL::WideText;
 
 const GUID ForgemontPropSetGuid = {0xDE84900D, 0x6D4B, 0x7345,
                                    {0x89, 0xE6, 0xFB, 0x89, 0xC7, 0xCF, 0x72, 0x3F}};
@@ -27,23 +26,23 @@ constexpr std::size_t ExtensionCapacity = 256;
 // path-sized one.
 constexpr std::size_t VersionTextCapacity = 260;
 
-// The text getters' shared algorithm: propValue is cleared first, on every path, and receives the
-// property's text when the query succeeds with a text. A query that succeeds with a number, a
-// boolean or a time leaves propValue empty and still reports the query's result; every caller in
-// this library treats an empty text as a missing property.
-bool GetPropertyText(const WideChar* path, const GUID& setGuid, std::uint32_t propId,
-                     WideString& propValue) {
+// The text getters' shared algorithm over one read of the set: propValue is cleared first, on
+// every path, and receives the property's text when the query succeeds with a text. A query that
+// succeeds with a number, a boolean or a time leaves propValue empty and still reports the
+// query's result; every caller in this library treats an empty text as a missing property.
+bool GetStoredPropertyText(const StoredSetText& stored, const GUID& setGuid, std::uint32_t propId,
+                           WideString& propValue) {
     propValue.clear();
     PtQdrPropVariant value;
-    const bool found = QueryFileProperty(path, setGuid, propId, value);
+    const bool found = QueryStoredProperty(stored, setGuid, propId, value);
     if (found && value.kind() == PtQdrPropVariant::KindString)
         propValue = value.getString();
     return found;
 }
 
-// The text getter of the Marlin set; IsMarlinQdrFile is its only caller.
-bool GetMarlinAppInfoProperty(const WideChar* path, std::uint32_t propId, WideString& propValue) {
-    return GetPropertyText(path, MarlinPropSetGuid, propId, propValue);
+bool GetPropertyText(const WideChar* path, const GUID& setGuid, std::uint32_t propId,
+                     WideString& propValue) {
+    return GetStoredPropertyText(ReadStoredSetText(path, setGuid), setGuid, propId, propValue);
 }
 
 std::uint32_t WidenField(std::int16_t field) {
@@ -61,7 +60,7 @@ FileVersionAnswer ReadFileVersion(const WideChar* stored) {
     // Fields that the reading does not reach count as 0, so that major and minor are always
     // defined when they are written.
     std::int16_t fields[4] = {0, 0, 0, 0};
-    const int read = WideText::ScanVersionFields(stored, fields);
+    const int read = PAL::WideText::ScanVersionFields(stored, fields);
     answer.majorMinorWritten = true;
     answer.major = WidenField(fields[0]);
     answer.minor = WidenField(fields[1]);
@@ -69,7 +68,7 @@ FileVersionAnswer ReadFileVersion(const WideChar* stored) {
         return answer;
 
     WideChar text[VersionTextCapacity];
-    if (!WideText::FormatVersionText(text, VersionTextCapacity, WidenField(fields[0]),
+    if (!PAL::WideText::FormatVersionText(text, VersionTextCapacity, WidenField(fields[0]),
                                      WidenField(fields[1]), WidenField(fields[2]),
                                      WidenField(fields[3])))
         return answer;
@@ -85,8 +84,8 @@ MarlinPairAnswer ReadMarlinPair(const WideChar* stored) {
     if (dot == nullptr)
         return answer;
     answer.written = true;
-    answer.beforeDot = WideText::ToInt(WideString(stored, dot).c_str());
-    answer.afterDot = WideText::ToInt(dot + 1);
+    answer.beforeDot = PAL::WideText::ToInt(WideString(stored, dot).c_str());
+    answer.afterDot = PAL::WideText::ToInt(dot + 1);
     return answer;
 }
 
@@ -120,9 +119,9 @@ const GUID& GuidForgemontQDR() {
 
 bool IsPlotraneExtension(const WideChar* path) {
     WideChar extension[ExtensionCapacity];
-    if (!WideText::SplitExtension(path, extension, ExtensionCapacity))
+    if (!PAL::WideText::SplitExtension(path, extension, ExtensionCapacity))
         return false;
-    return WideText::CompareNoCase(extension, DrawingExtension) == 0;
+    return PAL::WideText::CompareNoCase(extension, DrawingExtension) == 0;
 }
 
 bool IsForgemontQdrFile(const WideChar* path) {
@@ -138,12 +137,15 @@ bool IsMarlinQdrFile(const WideChar* path, WideString& markerText, std::int32_t&
     if (!IsPlotraneExtension(path))
         return false;
 
-    // The marker alone decides the result; the number pair only feeds the two numbers.
-    GetMarlinAppInfoProperty(path, MarlinMarkerId, markerText);
+    // Both properties come from one read of the file, so that they are one file's even while
+    // the drawing is replaced. The marker alone decides the result; the number pair only feeds
+    // the two numbers.
+    const StoredSetText marlin = ReadStoredSetText(path, MarlinPropSetGuid);
+    GetStoredPropertyText(marlin, MarlinPropSetGuid, MarlinMarkerId, markerText);
     const bool isMarlin = IsMarlinMarker(markerText.c_str());
 
     WideString pair;
-    GetMarlinAppInfoProperty(path, MarlinNumberPairId, pair);
+    GetStoredPropertyText(marlin, MarlinPropSetGuid, MarlinNumberPairId, pair);
     const MarlinPairAnswer numbers = ReadMarlinPair(pair.c_str());
     if (numbers.written) {
         beforeDot = numbers.beforeDot;

@@ -4,10 +4,14 @@
 
 #include "drawing/AppInfo.h"
 #include "drawing/HeaderProbe.h"
+#include "drawing/ReadDrawing.h"
 #include "lite/DrawingAnswers.h"
 #include "lite/PropertySets.h"
 #include "propset/PropertyLookup.h"
 
+#include "propset/GuidKey.h"
+
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -15,13 +19,55 @@ namespace PtIOLite {
 
 namespace {
 
+// The distinct GUIDs of a block's entries, in the order of their first entries, at most
+// QdrFileFacts::MaxSetGuids of them. A few are looked up in the list itself; beyond that in a
+// sorted copy, so that a block of millions of entries costs a few comparisons per entry.
+class DistinctSetGuids {
+public:
+    explicit DistinctSetGuids(QdrFileFacts& facts) noexcept : facts(facts) {}
+
+    void add(const GUID& setGuid) {
+        if (facts.setGuidsCut)
+            return;
+        std::vector<GUID>& listed = facts.setGuids;
+        if (listed.size() <= FewGuids) {
+            for (const GUID& known : listed)
+                if (SameGuid(known, setGuid))
+                    return;
+        } else {
+            // Made once the list outgrows a few, then kept in step with it.
+            if (sorted.empty()) {
+                sorted.reserve(QdrFileFacts::MaxSetGuids);
+                sorted.assign(listed.begin(), listed.end());
+                std::sort(sorted.begin(), sorted.end(), GuidLess());
+            }
+            if (std::binary_search(sorted.begin(), sorted.end(), setGuid, GuidLess()))
+                return;
+        }
+        if (listed.size() == QdrFileFacts::MaxSetGuids) {
+            facts.setGuidsCut = true;
+            return;
+        }
+        listed.push_back(setGuid);
+        if (!sorted.empty())
+            sorted.insert(std::lower_bound(sorted.begin(), sorted.end(), setGuid, GuidLess()),
+                          setGuid);
+    }
+
+private:
+    static constexpr std::size_t FewGuids = 16;
+
+    QdrFileFacts& facts;
+    std::vector<GUID> sorted;
+};
+
 // What the facts need from the block: the GUID of every entry, and the texts that the queries
 // search, that is the first text stored under the Forgemont and under the Marlin GUID (a later
 // entry under the same GUID is never searched). The texts of other entries are read past.
 class FactsBlockReader final : public AppInfoSelector {
 public:
-    explicit FactsBlockReader(std::vector<GUID>& setGuids) noexcept
-        : setGuids(setGuids), forgemont(ForgemontPropSetGuid, forgemontText),
+    explicit FactsBlockReader(QdrFileFacts& facts) noexcept
+        : setGuids(facts), forgemont(ForgemontPropSetGuid, forgemontText),
           marlin(MarlinPropSetGuid, marlinText) {}
 
     void onEntryCount(std::uint32_t) override {}
@@ -33,7 +79,7 @@ public:
     }
 
     void onEntryRead(const GUID& setGuid) override {
-        setGuids.push_back(setGuid);
+        setGuids.add(setGuid);
         forgemont.entryRead(setGuid);
         marlin.entryRead(setGuid);
     }
@@ -43,7 +89,7 @@ public:
     const WideString* marlinSet() const { return marlin.found() ? &marlinText : nullptr; }
 
 private:
-    std::vector<GUID>& setGuids;
+    DistinctSetGuids setGuids;
     WideString forgemontText;
     WideString marlinText;
     FirstSetText forgemont;
@@ -91,6 +137,20 @@ void ConcludeMarlin(const WideString* marlinText, QdrFileFacts& facts) {
     facts.afterDot = pair.afterDot;
 }
 
+// The reason of a block read whole: what the name or the block lacks, for a file that is neither
+// a Forgemont nor a Marlin drawing.
+std::int32_t WholeReadReason(const QdrFileFacts& facts, bool forgemontStored, bool marlinStored) {
+    if (!facts.extension)
+        return PTIOLITE_REASON_NO_EXTENSION;
+    if (facts.forgemont || facts.marlin)
+        return PTIOLITE_REASON_READ_WHOLE;
+    if (!forgemontStored)
+        return PTIOLITE_REASON_NO_FORGEMONT_SET;
+    if (!marlinStored)
+        return PTIOLITE_REASON_NO_MARLIN_SET;
+    return PTIOLITE_REASON_READ_WHOLE;
+}
+
 // Resets every field of facts, keeping the room its lists had, so that a caller that asks about
 // many files with one object does not allocate the lists anew for each.
 void Reset(QdrFileFacts& facts) {
@@ -109,15 +169,20 @@ bool GetQdrFileFacts(const WideChar* path, QdrFileFacts& facts) {
     Reset(facts);
     facts.extension = IsPlotraneExtension(path);
 
-    const HeaderProbe probe = ProbeQdrHeader(path);
+    FactsBlockReader reader(facts);
+    HeaderProbe probe{};
+    ReadStop stop;
+    facts.blockRead = ReadDrawingFile(path, probe, reader, stop);
     facts.opened = probe.opened;
     facts.version = probe.version;
-
-    FactsBlockReader reader(facts.setGuids);
-    facts.blockRead = ReadSelectedAppInfo(path, probe, reader);
+    facts.reason = stop.reason;
+    facts.reasonOffset = stop.offset;
+    facts.reasonEntry = stop.entry;
+    facts.systemError = stop.systemError;
     if (!facts.blockRead) {
         // The queries ignore the entries of a block that failed part-way.
         facts.setGuids.clear();
+        facts.setGuidsCut = false;
         return false;
     }
 
@@ -125,6 +190,7 @@ bool GetQdrFileFacts(const WideChar* path, QdrFileFacts& facts) {
         ListNumberedProperties(ForgemontPropSetGuid, *forgemontText, facts.forgemontProperties);
     ConcludeForgemont(facts);
     ConcludeMarlin(reader.marlinSet(), facts);
+    facts.reason = WholeReadReason(facts, reader.forgemontSet() != nullptr, reader.marlinSet() != nullptr);
     return true;
 }
 

@@ -34,18 +34,12 @@
 #ifndef PTIOLITE_PTIOLITEC_H
 #define PTIOLITE_PTIOLITEC_H
 
+#include "PtIOLiteExport.h"
+#include "PtIOLiteReasons.h"
+
 #include <stddef.h> /* wchar_t */
 #include <stdint.h>
 
-#if defined(_WIN32)
-#if defined(PTIOLITE_BUILDING)
-#define PTIOLITE_C_API __declspec(dllexport)
-#else
-#define PTIOLITE_C_API __declspec(dllimport)
-#endif
-#else
-#define PTIOLITE_C_API __attribute__((visibility("default")))
-#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -175,6 +169,9 @@ typedef struct PtIOLiteFactsProperty {
     PtIOLiteValue value;
 } PtIOLiteFactsProperty;
 
+/* The most set GUIDs that the facts list: QdrFileFacts::MaxSetGuids. */
+#define PTIOLITE_MAX_SET_GUIDS 1024
+
 /* What the queries answer about one path, from one header probe and one block read: the fields
  * of the C++ QdrFileFacts, each exactly the answer or the out-parameter of the query named.
  * Booleans are 1 or 0; texts are zero-terminated and never null; the lists hold count items. */
@@ -200,9 +197,19 @@ typedef struct PtIOLiteFacts {
      * which their elements first appear in the set's text. */
     uint32_t propertyCount;
     const PtIOLiteFactsProperty* properties;
-    /* The GUIDs of the sets stored in the block, one per entry, in block order. */
+    /* The GUIDs of the sets stored in the block, each once, in the order of their first
+     * entries, at most PTIOLITE_MAX_SET_GUIDS of them; setGuidsCut is 1 when the block stores
+     * more. */
     uint32_t setGuidCount;
     const PtIOLiteGuid* setGuids;
+    int32_t setGuidsCut;
+    /* QdrFileFacts::reason, reasonOffset, reasonEntry and systemError: why the answers are what
+     * they are, a PtIOLiteReason (PtIOLiteReasons.h), with its offset, entry and the system's
+     * error code. */
+    int32_t reason;
+    uint32_t reasonEntry;
+    uint64_t reasonOffset;
+    int32_t systemError;
 } PtIOLiteFacts;
 
 /* GetQdrFileFacts: on PTIOLITE_OK, *facts points to the facts of path, which stay valid until

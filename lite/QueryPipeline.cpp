@@ -2,6 +2,7 @@
 // variant, nothing kept between calls.
 #include "lite/QueryPipeline.h"
 
+#include "drawing/ReadDrawing.h"
 #include "propset/PropertyLookup.h"
 
 namespace PtIOLite {
@@ -38,15 +39,28 @@ bool EmptyThenLookUp(std::uint32_t propId, PtQdrPropVariant& propValue, Lookup l
 } // namespace
 
 // Only the wanted set's text is kept: the block is read as LoadPropertySets reads it, with the
-// same result, but without a table of every set.
+// same result, but through one open and without a table of every set.
 bool QueryFileProperty(const WideChar* path, const GUID& setGuid, std::uint32_t propId,
                        PtQdrPropVariant& propValue) {
-    WideString setText;
-    WantedSetSelector selector(setGuid, setText);
-    if (!ReadSelectedAppInfo(path, selector))
+    return QueryStoredProperty(ReadStoredSetText(path, setGuid), setGuid, propId, propValue);
+}
+
+StoredSetText ReadStoredSetText(const WideChar* path, const GUID& setGuid) {
+    StoredSetText stored;
+    WantedSetSelector selector(setGuid, stored.text);
+    HeaderProbe probe{};
+    ReadStop stop;
+    stored.blockRead = ReadDrawingFile(path, probe, selector, stop);
+    stored.found = stored.blockRead && selector.found();
+    return stored;
+}
+
+bool QueryStoredProperty(const StoredSetText& stored, const GUID& setGuid, std::uint32_t propId,
+                         PtQdrPropVariant& propValue) {
+    if (!stored.blockRead)
         return false;
     return EmptyThenLookUp(propId, propValue, [&](const PropertyId& id) {
-        return selector.found() && FindProperty(setGuid, setText, id, propValue);
+        return stored.found && FindProperty(setGuid, stored.text, id, propValue);
     });
 }
 

@@ -1,4 +1,9 @@
 // QueryPipeline.h - one property of one stored property set of a drawing file, read anew per query.
+//
+// Two paths. The exported queries take QueryFileProperty and ReadStoredSetText, which read the file
+// through one open (ReadDrawingFile) and keep only the wanted set's text. LoadPropertySets, QueryProperty, LookupProperty and FindSetText are the
+// reference reader: a table of every set, read as the block reader notifies it, which the tests
+// hold QueryFileProperty and the facts to. Nothing exported calls them.
 #ifndef PTIOLITE_LITE_QUERYPIPELINE_H
 #define PTIOLITE_LITE_QUERYPIPELINE_H
 
@@ -14,6 +19,22 @@ namespace PtIOLite {
 // untouched when the file's block could not be read, and empty (kind 0) after any later failure.
 bool QueryFileProperty(const WideChar* path, const GUID& setGuid, std::uint32_t propId,
                        PtQdrPropVariant& propValue);
+
+// The text of one set as one read of a drawing finds it: whether the block was read to its end,
+// and whether it stores the set (its first text then in text).
+struct StoredSetText {
+    bool blockRead = false;
+    bool found = false;
+    WideString text;
+};
+
+// Reads the drawing at path once, through one open, for the first text stored under setGuid.
+StoredSetText ReadStoredSetText(const WideChar* path, const GUID& setGuid);
+
+// What QueryFileProperty answers for property propId of a set read by ReadStoredSetText, so that
+// a query wanting several properties of one set reads the file once.
+bool QueryStoredProperty(const StoredSetText& stored, const GUID& setGuid, std::uint32_t propId,
+                         PtQdrPropVariant& propValue);
 
 // Empties table and fills it with the first text of each set that the file's block holds, for
 // callers that want every set (QueryFileProperty keeps only the set it wants). The result is the

@@ -85,6 +85,15 @@ public:
     // 0 when the file is open and readable; otherwise a FileStatus value, the same on every call.
     Ptrd::ErrorStatus openStatus() const noexcept { return status; }
 
+    // The system's own error code (errno on POSIX, GetLastError on Windows) of the failed open,
+    // or, for an open file, of its last failed read; 0 when there is none (a null file, a
+    // request not served, a Windows device refused as NotAFile).
+    int systemError() const noexcept;
+
+    // For an open file: 0 until a read fails, then FileStatus::NotAFile when the system refused
+    // the read because the file is a folder or pipe, and FileStatus::OtherFailure otherwise.
+    Ptrd::ErrorStatus readStatus() const noexcept;
+
     // Copies share the source's open file; each stays usable after the other is gone. What the
     // target held before is released (closed, if it was its last copy).
     File(const File& other) = default;
@@ -100,6 +109,19 @@ public:
     // (a folder or pipe on POSIX); false without writing when bytesRead is null.
     bool readFromFile(void* destination, unsigned int count, unsigned int* bytesRead) const;
 
+    // Reads up to count bytes that start offset bytes from the start of the file into
+    // destination, with one positioned system read; the read position is neither used nor
+    // moved, so copies may read at their own offsets. True with *bytesRead the number delivered:
+    // fewer than count at the end of the file, 0 at or past it. False, with *bytesRead 0, for a
+    // null file, a negative offset or a read the system refuses; false without writing when
+    // bytesRead is null.
+    bool readAt(long long offset, void* destination, unsigned int count,
+                unsigned int* bytesRead) const;
+
+    // The file's size in bytes into size. False (size unchanged) for a null file, or when the
+    // system cannot tell it.
+    bool size(long long& size) const;
+
     // Moves the read position to offset bytes from the anchor. False (position unchanged) for a
     // null file, an unknown anchor, or a position before the start of the file; a position past
     // the end is accepted and reads there deliver nothing.
@@ -109,11 +131,12 @@ private:
     // The system's descriptor or handle, closed by its destructor; each implementation defines it.
     struct Handle;
 
-    File(std::shared_ptr<const Handle> handle, Ptrd::ErrorStatus status) noexcept
-        : handle(std::move(handle)), status(status) {}
+    File(std::shared_ptr<const Handle> handle, Ptrd::ErrorStatus status, int error = 0) noexcept
+        : handle(std::move(handle)), status(status), error(error) {}
 
     std::shared_ptr<const Handle> handle;
     Ptrd::ErrorStatus status;
+    int error;  // the system's code of a failed open
 };
 
 } // namespace FileIO

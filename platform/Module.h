@@ -3,9 +3,9 @@
 #ifndef PTIOLITE_PLATFORM_MODULE_H
 #define PTIOLITE_PLATFORM_MODULE_H
 
-#include <cstddef>
+#include "PtIOLiteTypes.h"
 
-#include "PtIOLite.h"
+#include <cstddef>
 
 namespace Norvane::Plotrane::PAL::Module {
 

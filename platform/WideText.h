@@ -7,7 +7,8 @@
 #ifndef PTIOLITE_PLATFORM_WIDETEXT_H
 #define PTIOLITE_PLATFORM_WIDETEXT_H
 
-#include "PtIOLite.h"
+#include "PtIOLiteTypes.h"
+#include "text/Calendar.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -104,42 +105,15 @@ struct LocalTimeRequest {
     std::int64_t shift;  // seconds added to the local time before its conversion
 };
 
-namespace Calendar {
-
-constexpr std::int64_t SecondsPerDay = 86400;
-constexpr std::int64_t EdgeMargin = 2 * SecondsPerDay;
-
-// Days from 1970-01-01 to the first of the given month (1..12) of the proleptic Gregorian year.
-constexpr std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month) noexcept {
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const std::int64_t yearOfEra = year - era * 400;
-    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5;
-    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-// The date of day count days from 1970-01-01: year, month 1..12 and day 1..31.
-inline void CivilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day) noexcept {
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const std::int64_t dayOfEra = days - era * 146097;
-    const std::int64_t yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
-    day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-    month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-}
-
-} // namespace Calendar
+// How close to either end of the range a local time is converted further inside.
+constexpr std::int64_t EdgeMargin = 2 * PtIOLite::Text::SecondsPerDay;
 
 // False when the local time lies so far outside the range that no zone brings it inside.
 inline bool PrepareLocalTime(std::int32_t year, std::int32_t month, std::int32_t day,
                              std::int32_t hour, std::int32_t minute, std::int32_t second,
                              LocalTimeRequest& request) noexcept {
-    using namespace Calendar;
+    using PtIOLite::Text::DaysFromCivil;
+    using PtIOLite::Text::SecondsPerDay;
     // Every field fits 32 bits, so none of these sums can overflow 64 bits.
     const std::int64_t monthsFromJanuary = static_cast<std::int64_t>(month) - 1;
     std::int64_t years = monthsFromJanuary / 12;
@@ -157,17 +131,13 @@ inline bool PrepareLocalTime(std::int32_t year, std::int32_t month, std::int32_t
                     : local > LatestLocalTime - EdgeMargin ? -EdgeMargin
                                                            : 0;
     const std::int64_t converted = local + request.shift;
-    const std::int64_t days = converted >= 0 ? converted / SecondsPerDay
-                                             : (converted - SecondsPerDay + 1) / SecondsPerDay;
+    const std::int64_t days = PtIOLite::Text::DayOfSeconds(converted);
     const std::int64_t secondOfDay = converted - days * SecondsPerDay;
-    std::int64_t civilYear = 0;
-    int civilMonth = 0;
-    int civilDay = 0;
-    CivilFromDays(days, civilYear, civilMonth, civilDay);
+    const PtIOLite::Text::CivilDate date = PtIOLite::Text::CivilFromDays(days);
     request.broken = std::tm{};
-    request.broken.tm_year = static_cast<int>(civilYear - 1900);
-    request.broken.tm_mon = civilMonth - 1;
-    request.broken.tm_mday = civilDay;
+    request.broken.tm_year = static_cast<int>(date.year - 1900);
+    request.broken.tm_mon = date.month - 1;
+    request.broken.tm_mday = date.day;
     request.broken.tm_hour = static_cast<int>(secondOfDay / 3600);
     request.broken.tm_min = static_cast<int>(secondOfDay / 60 % 60);
     request.broken.tm_sec = static_cast<int>(secondOfDay % 60);

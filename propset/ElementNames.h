@@ -2,7 +2,7 @@
 #ifndef PTIOLITE_PROPSET_ELEMENTNAMES_H
 #define PTIOLITE_PROPSET_ELEMENTNAMES_H
 
-#include "PtIOLite.h"
+#include "PtIOLiteTypes.h"
 
 #include <cstddef>
 #include <string>

@@ -1,10 +1,12 @@
-// GuidKey.h - a property set's GUID as the 16 bytes a drawing file stores, for equality and order.
+// GuidKey.h - a property set's GUID as the 16 bytes a drawing file stores, read from them and
+// turned into them, for equality and order: the one place that knows the stored byte order.
 #ifndef PTIOLITE_PROPSET_GUIDKEY_H
 #define PTIOLITE_PROPSET_GUIDKEY_H
 
-#include "PtIOLite.h"
+#include "PtIOLiteTypes.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace PtIOLite {
@@ -28,6 +30,17 @@ inline GuidBytes StoredGuidBytes(const GUID& g) noexcept {
     b[7] = static_cast<unsigned char>(d3 >> 8);
     std::memcpy(b.data() + 8, g.Data4, 8);
     return b;
+}
+
+// The GUID of 16 stored bytes: Data1, Data2 and Data3 little-endian, then Data4 as stored.
+inline GUID GuidOfStoredBytes(const unsigned char* stored) noexcept {
+    const auto byte = [stored](int i) { return static_cast<std::uint32_t>(stored[i]); };
+    GUID guid{};
+    guid.Data1 = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+    guid.Data2 = static_cast<std::uint16_t>(byte(4) | byte(5) << 8);
+    guid.Data3 = static_cast<std::uint16_t>(byte(6) | byte(7) << 8);
+    std::memcpy(guid.Data4, stored + 8, sizeof guid.Data4);
+    return guid;
 }
 
 // Negative, zero or positive as a orders before, with or after b: the stored bytes compared as

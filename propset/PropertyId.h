@@ -2,7 +2,7 @@
 #ifndef PTIOLITE_PROPSET_PROPERTYID_H
 #define PTIOLITE_PROPSET_PROPERTYID_H
 
-#include "PtIOLite.h"
+#include "PtQdrPropVariant.h"
 
 #include <cstdint>
 

@@ -5,17 +5,17 @@
 // here.
 #include "propset/PropertyLookup.h"
 
+#include "platform/PAL.h"
 #include "platform/WideText.h"
 #include "propset/ElementNames.h"
 #include "propset/GuidKey.h"
 #include "propset/ValueDecoder.h"
+#include "text/GuidText.h"
 
 #include <algorithm>
 #include <cstdint>
 
 namespace PtIOLite {
-
-namespace WideText = Norvane::Plotrane::PAL::WideText;
 
 namespace {
 
@@ -39,7 +39,7 @@ public:
             if (id.number() > HighestPropertyNumber)
                 return;
             WideChar digits[11];   // 10 digits and the terminator
-            if (!WideText::FormatDecimal(digits, 11, static_cast<std::int32_t>(id.number())))
+            if (!PAL::WideText::FormatDecimal(digits, 11, static_cast<std::int32_t>(id.number())))
                 return;
             numeric += WideChar('<');
             numeric += ElementName(Element::Prop);
@@ -110,47 +110,6 @@ bool ReadNumericTag(const WideString& text, std::size_t digits, std::uint32_t& n
     return true;
 }
 
-// The value of a hexadecimal digit of either letter case, or -1.
-int HexDigit(WideChar unit) noexcept {
-    if (unit >= '0' && unit <= '9')
-        return unit - '0';
-    if (unit >= 'a' && unit <= 'f')
-        return unit - 'a' + 10;
-    if (unit >= 'A' && unit <= 'F')
-        return unit - 'A' + 10;
-    return -1;
-}
-
-// Reads a set identifier that begins in the usual form of a GUID, "{" and the five groups of 8,
-// 4, 4, 4 and 12 hexadecimal digits separated by "-", into the eleven fields of the GUID format;
-// false for any other writing. On such a text the formatted input reads exactly these digits:
-// every field is full, so no field stops early, and with no sign, blank or "0x" among them there
-// is nothing else for it to accept. What follows the last digit is not examined, as there.
-bool ReadUsualGuidFields(WideView text, std::uint32_t (&fields)[11]) noexcept {
-    // Field widths in digits; a dash stands before the fields marked.
-    static constexpr struct {
-        unsigned char digits;
-        bool dashBefore;
-    } Layout[11] = {{8, false}, {4, true}, {4, true}, {2, true}, {2, false}, {2, true},
-                    {2, false}, {2, false}, {2, false}, {2, false}, {2, false}};
-    std::size_t at = 0;
-    if (text.size() < 37 || text[at++] != '{')
-        return false;
-    for (int field = 0; field < 11; ++field) {
-        if (Layout[field].dashBefore && text[at++] != '-')
-            return false;
-        std::uint32_t value = 0;
-        for (int digit = 0; digit < Layout[field].digits; ++digit) {
-            const int nibble = HexDigit(text[at++]);
-            if (nibble < 0)
-                return false;
-            value = value << 4 | static_cast<std::uint32_t>(nibble);
-        }
-        fields[field] = value;
-    }
-    return true;
-}
-
 // The value of the property whose content runs from contentStart to contentEnd, where its
 // closing tag begins.
 bool DecodeContent(const WideString& setText, std::size_t contentStart, std::size_t contentEnd,
@@ -171,25 +130,17 @@ bool ParseSetGuid(const WideString& setText, GUID& setGuid) {
     const WideView identifier = WideView(setText).substr(start, end - start);
     std::uint32_t f[11];
     // The reading is lenient: either letter case, white space before a field, fewer digits where
-    // a non-digit follows, and the closing brace is not examined. A GUID written in its usual
-    // form, as nearly every set writes it, reads the same without the formatted input.
-    if (!ReadUsualGuidFields(identifier, f)) {
+    // a non-digit follows, and the closing brace is not examined. A GUID written in its braced
+    // form, as nearly every set writes it, reads the same without the formatted input: every
+    // field is full, so no field stops early, and with no sign, blank or "0x" among the digits
+    // there is nothing else for the formatted input to accept.
+    if (!Text::ReadBracedGuidFields(identifier, f)) {
         const WideString terminated(identifier);
-        if (WideText::ScanGuidFields(terminated.c_str(), f) != 11)
+        if (PAL::WideText::ScanGuidFields(terminated.c_str(), f) != 11)
             return false;
     }
-    setGuid = GuidOfFields(f);
+    setGuid = Text::GuidOfFields<GUID>(f);
     return true;
-}
-
-GUID GuidOfFields(const std::uint32_t (&fields)[11]) noexcept {
-    GUID guid{};
-    guid.Data1 = fields[0];
-    guid.Data2 = static_cast<std::uint16_t>(fields[1]);
-    guid.Data3 = static_cast<std::uint16_t>(fields[2]);
-    for (int i = 0; i < 8; ++i)
-        guid.Data4[i] = static_cast<unsigned char>(fields[3 + i]);
-    return guid;
 }
 
 bool TextNamesSet(const WideString& setText, const GUID& setGuid) {
@@ -223,7 +174,7 @@ bool FindProperty(const GUID& setGuid, const WideString& setText, const Property
 }
 
 void ListNumberedProperties(const GUID& setGuid, const WideString& setText,
-                            std::vector<QdrFileFacts::Property>& properties) {
+                            std::vector<NumberedProperty>& properties) {
     if (!TextNamesSet(setText, setGuid))
         return;
 

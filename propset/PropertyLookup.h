@@ -2,7 +2,7 @@
 #ifndef PTIOLITE_PROPSET_PROPERTYLOOKUP_H
 #define PTIOLITE_PROPSET_PROPERTYLOOKUP_H
 
-#include "PtIOLite.h"
+#include "PtQdrPropVariant.h"
 #include "propset/PropertyId.h"
 
 #include <vector>
@@ -13,10 +13,6 @@ namespace PtIOLite {
 // setGuid unchanged, when there is no marker, no closing quote behind it, or the text between
 // does not read as the eleven fields of a GUID.
 bool ParseSetGuid(const WideString& setText, GUID& setGuid);
-
-// The GUID of the eleven numbers that the GUID format reads: Data1, then Data2 and Data3 cut to
-// their low 16 bits, then the eight bytes of Data4 cut to their low 8 bits.
-GUID GuidOfFields(const std::uint32_t (&fields)[11]) noexcept;
 
 // True when the first set marker of setText names setGuid: only then does the text yield
 // properties of that set.
@@ -38,7 +34,7 @@ bool FindProperty(const GUID& setGuid, const WideString& setText, const Property
 // not listed. Nothing is appended when the set marker names another set or none. Throws only what
 // FindProperty throws, and std::bad_alloc for the list.
 void ListNumberedProperties(const GUID& setGuid, const WideString& setText,
-                            std::vector<QdrFileFacts::Property>& properties);
+                            std::vector<NumberedProperty>& properties);
 
 } // namespace PtIOLite
 

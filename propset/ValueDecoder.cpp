@@ -1,12 +1,12 @@
 // ValueDecoder.cpp - reads the value element at the start of a property's content into a variant.
 #include "propset/ValueDecoder.h"
 
+#include "platform/PAL.h"
 #include "platform/WideText.h"
 #include "propset/ElementNames.h"
 
 namespace PtIOLite {
 
-namespace WideText = Norvane::Plotrane::PAL::WideText;
 
 namespace {
 
@@ -46,14 +46,14 @@ bool DecodeDateTime(const WideChar* text, PtQdrPropVariant& value) {
     std::int32_t f[6] = {0, 0, 0, 0, 0, 0};   // year, month, day, hour, minute, second
     // The count of fields read is not looked at: a field that is not reached stays 0, so a date
     // without its time is local midnight.
-    WideText::ScanDateTime(text, f);
+    PAL::WideText::ScanDateTime(text, f);
     const bool inRange = f[0] >= 1900 && f[1] >= 1 && f[1] <= 12 && f[2] >= 0 && f[2] <= 31 &&
                          f[3] >= 0 && f[3] <= 23 && f[4] >= 0 && f[4] <= 59 && f[5] >= 0 &&
                          f[5] <= 59;
     if (!inRange)
         return false;
     // -1, a time the conversion cannot represent, is stored like any other time.
-    value.setTime(WideText::LocalTimeToSeconds(f[0], f[1], f[2], f[3], f[4], f[5]));
+    value.setTime(PAL::WideText::LocalTimeToSeconds(f[0], f[1], f[2], f[3], f[4], f[5]));
     return true;
 }
 
@@ -61,19 +61,19 @@ bool DecodeDateTime(const WideChar* text, PtQdrPropVariant& value) {
 // number stores 0, and a number followed by other text stores the number.
 double ReadDouble(const WideChar* text) {
     double number = 0.0;
-    WideText::ScanDouble(text, number);
+    PAL::WideText::ScanDouble(text, number);
     return number;
 }
 
 std::int32_t ReadInt(const WideChar* text) {
     std::int32_t number = 0;
-    WideText::ScanInt(text, number);
+    PAL::WideText::ScanInt(text, number);
     return number;
 }
 
 std::uint32_t ReadUInt(const WideChar* text) {
     std::uint32_t number = 0;
-    WideText::ScanUInt(text, number);
+    PAL::WideText::ScanUInt(text, number);
     return number;
 }
 

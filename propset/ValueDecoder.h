@@ -2,7 +2,7 @@
 #ifndef PTIOLITE_PROPSET_VALUEDECODER_H
 #define PTIOLITE_PROPSET_VALUEDECODER_H
 
-#include "PtIOLite.h"
+#include "PtQdrPropVariant.h"
 #include "propset/ElementNames.h"
 
 namespace PtIOLite {

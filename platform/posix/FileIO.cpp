@@ -2,13 +2,14 @@
 // the read position kept here.
 #include "platform/FileIO.h"
 #include "platform/FileIOShared.h"
-#include "platform/posix/Utf8.h"
+#include "text/Utf.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstddef>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -26,6 +27,17 @@ static_assert(sizeof(off_t) >= sizeof(long long), "seek offsets need a 64-bit of
 struct File::Handle {
     int descriptor = -1;
     mutable long long position = 0;
+    // The errno of the last failed read, and whether it refused the kind of file.
+    mutable int readError = 0;
+    mutable Ptrd::ErrorStatus readStatus = FileStatus::Open;
+
+    void failedRead(int code) const noexcept {
+        readError = code;
+        // A folder refuses reads with EISDIR; a pipe, socket or terminal refuses a positioned one
+        // with ESPIPE (or EINVAL).
+        readStatus = code == EISDIR || code == ESPIPE || code == EINVAL ? FileStatus::NotAFile
+                                                                        : FileStatus::OtherFailure;
+    }
 
     Handle() = default;
     Handle(const Handle&) = delete;
@@ -60,7 +72,7 @@ File File::openFile(const void* path, FileCharType charType, FileOpenMode openMo
     auto handle = std::make_shared<Handle>();
     char name[PATH_MAX];
     std::size_t length = 0;
-    const bool encoded = Posix::EncodeUtf8(static_cast<const char16_t*>(path), sizeof name - 1,
+    const bool encoded = PtIOLite::Text::EncodeUtf8Strict(static_cast<const char16_t*>(path), sizeof name - 1,
                                            [&name, &length](char byte) {
                                                if (length < sizeof name - 1)
                                                    name[length] = byte;
@@ -79,8 +91,10 @@ File File::openFile(const void* path, FileCharType charType, FileOpenMode openMo
     do {
         descriptor = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0)
-        return File(nullptr, Shared::StatusOfError(errno, OpenErrors));
+    if (descriptor < 0) {
+        const int code = errno;
+        return File(nullptr, Shared::StatusOfError(code, OpenErrors), code);
+    }
     handle->descriptor = descriptor;
     return File(std::move(handle), FileStatus::Open);
 }
@@ -94,9 +108,44 @@ bool File::readFromFile(void* destination, unsigned int count, unsigned int* byt
         } while (got < 0 && errno == EINTR);
         if (got > 0)
             open->position += got;
+        else if (got < 0)
+            open->failedRead(errno);
         return got;
     };
     return Shared::ReadWithOneCall(open != nullptr, systemRead, destination, count, bytesRead);
+}
+
+bool File::readAt(long long offset, void* destination, unsigned int count,
+                  unsigned int* bytesRead) const {
+    const Handle* open = handle.get();
+    auto systemRead = [open, offset](unsigned char* out, unsigned int wanted) -> long long {
+        if (offset < 0)
+            return -1;
+        ssize_t got;
+        do {
+            got = ::pread(open->descriptor, out, wanted, static_cast<off_t>(offset));
+        } while (got < 0 && errno == EINTR);
+        if (got < 0)
+            open->failedRead(errno);
+        return got;
+    };
+    return Shared::ReadWithOneCall(open != nullptr, systemRead, destination, count, bytesRead);
+}
+
+int File::systemError() const noexcept {
+    return handle != nullptr ? handle->readError : error;
+}
+
+Ptrd::ErrorStatus File::readStatus() const noexcept {
+    return handle != nullptr ? handle->readStatus : FileStatus::Open;
+}
+
+bool File::size(long long& size) const {
+    struct stat status;
+    if (handle == nullptr || ::fstat(handle->descriptor, &status) != 0)
+        return false;
+    size = status.st_size;
+    return true;
 }
 
 bool File::seek(long long offset, FileSeekAnchor anchor) const {

@@ -2,7 +2,7 @@
 // (dl_iterate_phdr), dlopen with full paths and dlinfo for a module's path; paths are UTF-8 at the
 // system's side.
 #include "platform/Module.h"
-#include "platform/posix/Utf8.h"
+#include "text/Utf.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -27,7 +27,7 @@ constexpr std::size_t Utf8Capacity = (PathCapacity - 1) * 3 + 1;
 // PathCapacity - 1 units or with a lone surrogate, which no file name on this side can carry.
 bool ToUtf8(const WideChar* text, char (&out)[Utf8Capacity]) noexcept {
     std::size_t used = 0;
-    if (!Posix::EncodeUtf8(text, PathCapacity - 1, [&out, &used](char byte) { out[used++] = byte; }))
+    if (!PtIOLite::Text::EncodeUtf8Strict(text, PathCapacity - 1, [&out, &used](char byte) { out[used++] = byte; }))
         return false;
     out[used] = 0;
     return true;
@@ -37,44 +37,18 @@ bool ToUtf8(const WideChar* text, char (&out)[Utf8Capacity]) noexcept {
 // malformed UTF-8 (overlong forms and encoded surrogates included) and for a result of
 // PathCapacity units or more.
 bool ToUtf16(const char* text, PathBuffer& path) noexcept {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     std::size_t used = 0;
-    auto fail = [&path]() {
+    bool fits = true;
+    const bool wellFormed = PtIOLite::Text::DecodeUtf8Strict<WideChar>(
+        text, [&path, &used, &fits](WideChar unit) {
+            if (used < PathCapacity - 1)
+                path.units[used++] = unit;
+            else
+                fits = false;
+        });
+    if (!wellFormed || !fits) {
         path.units[0] = 0;
         return false;
-    };
-    while (*bytes != 0) {
-        const unsigned lead = *bytes++;
-        std::uint32_t code;
-        int follow;
-        std::uint32_t least;
-        if (lead < 0x80) {
-            code = lead, follow = 0, least = 0;
-        } else if ((lead & 0xE0) == 0xC0) {
-            code = lead & 0x1F, follow = 1, least = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            code = lead & 0x0F, follow = 2, least = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            code = lead & 0x07, follow = 3, least = 0x10000;
-        } else {
-            return fail();
-        }
-        for (int k = 0; k < follow; ++k) {
-            if ((*bytes & 0xC0) != 0x80)
-                return fail();
-            code = (code << 6) | (*bytes++ & 0x3F);
-        }
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return fail();
-        const std::size_t units = code >= 0x10000 ? 2 : 1;
-        if (used + units > PathCapacity - 1)
-            return fail();
-        if (units == 2) {
-            path.units[used++] = static_cast<WideChar>(0xD800 + ((code - 0x10000) >> 10));
-            path.units[used++] = static_cast<WideChar>(0xDC00 + ((code - 0x10000) & 0x3FF));
-        } else {
-            path.units[used++] = static_cast<WideChar>(code);
-        }
     }
     path.units[used] = 0;
     return true;

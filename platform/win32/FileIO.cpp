@@ -11,6 +11,9 @@ namespace FileIO {
 
 struct File::Handle {
     HANDLE handle = INVALID_HANDLE_VALUE;
+    // The GetLastError of the last failed read. Windows refuses what is not a plain file at the
+    // open, so a failed read is never a refusal of the kind of file.
+    mutable DWORD readError = 0;
 
     Handle() = default;
     Handle(const Handle&) = delete;
@@ -62,8 +65,10 @@ File File::openFile(const void* path, FileCharType charType, FileOpenMode openMo
     handle->handle = ::CreateFileW(name, GENERIC_READ,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle->handle == INVALID_HANDLE_VALUE)
-        return File(nullptr, StatusOfOpenError(::GetLastError(), name));
+    if (handle->handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = ::GetLastError();
+        return File(nullptr, StatusOfOpenError(code, name), static_cast<int>(code));
+    }
 
     // Only plain files are drawings; a device (NUL, CON) or pipe reads differently or blocks.
     if (::GetFileType(handle->handle) != FILE_TYPE_DISK)
@@ -75,11 +80,56 @@ bool File::readFromFile(void* destination, unsigned int count, unsigned int* byt
     const Handle* open = handle.get();
     auto systemRead = [open](unsigned char* out, unsigned int wanted) -> long long {
         DWORD got = 0;
-        if (!::ReadFile(open->handle, out, wanted, &got, nullptr))
+        if (!::ReadFile(open->handle, out, wanted, &got, nullptr)) {
+            open->readError = ::GetLastError();
             return -1;
+        }
         return got;
     };
     return Shared::ReadWithOneCall(open != nullptr, systemRead, destination, count, bytesRead);
+}
+
+bool File::readAt(long long offset, void* destination, unsigned int count,
+                  unsigned int* bytesRead) const {
+    const Handle* open = handle.get();
+    auto systemRead = [open, offset](unsigned char* out, unsigned int wanted) -> long long {
+        if (offset < 0)
+            return -1;
+        // On a handle opened for synchronous reads the offset of the OVERLAPPED structure says
+        // where the read starts; the call still waits for its bytes.
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(static_cast<unsigned long long>(offset));
+        at.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(offset) >> 32);
+        DWORD got = 0;
+        if (!::ReadFile(open->handle, out, wanted, &got, &at)) {
+            // A positioned read that starts at or past the end reports it as an error.
+            const DWORD code = ::GetLastError();
+            if (code == ERROR_HANDLE_EOF)
+                return 0;
+            open->readError = code;
+            return -1;
+        }
+        return got;
+    };
+    return Shared::ReadWithOneCall(open != nullptr, systemRead, destination, count, bytesRead);
+}
+
+int File::systemError() const noexcept {
+    return handle != nullptr ? static_cast<int>(handle->readError) : error;
+}
+
+Ptrd::ErrorStatus File::readStatus() const noexcept {
+    if (handle == nullptr || handle->readError == 0)
+        return FileStatus::Open;
+    return FileStatus::OtherFailure;
+}
+
+bool File::size(long long& size) const {
+    LARGE_INTEGER bytes;
+    if (handle == nullptr || !::GetFileSizeEx(handle->handle, &bytes))
+        return false;
+    size = bytes.QuadPart;
+    return true;
 }
 
 bool File::seek(long long offset, FileSeekAnchor anchor) const {

@@ -344,6 +344,11 @@ void ExpectSameFacts(const WideString& path) {
     ASSERT_EQ(c->setGuidCount, facts.setGuids.size());
     for (std::size_t i = 0; i < facts.setGuids.size(); ++i)
         EXPECT_EQ(std::memcmp(&c->setGuids[i], &facts.setGuids[i], sizeof(GUID)), 0);
+    EXPECT_EQ(c->setGuidsCut, facts.setGuidsCut ? 1 : 0);
+    EXPECT_EQ(c->reason, facts.reason);
+    EXPECT_EQ(c->reasonOffset, facts.reasonOffset);
+    EXPECT_EQ(c->reasonEntry, facts.reasonEntry);
+    EXPECT_EQ(c->systemError, facts.systemError);
     PtIOLite_FreeQdrFileFacts(c);
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -58,6 +59,9 @@ TEST_F(FileFactsTest, EqualWhatTheExportsAnswerOneByOne) {
         const std::vector<std::uint32_t> ids =
             CandidatePropertyIds(written.bytes.data(), written.bytes.size());
         EXPECT_EQ(FactsDisagreement(path, facts, ids), "");
+        if (c.drawing) {
+            EXPECT_EQ(ReasonDisagreement(facts, written.bytes.size()), "");
+        }
     }
 }
 
@@ -125,6 +129,53 @@ TEST_F(FileFactsTest, ClosesEveryFileAndReadsNoLockedOne) {
     EXPECT_TRUE(GetQdrFileFacts(WidePath(locked).c_str(), facts));
     EXPECT_TRUE(facts.forgemont);
     EXPECT_EQ(CountOpenHandles(), before);
+}
+
+} // namespace
+} // namespace PtIOLite
+
+namespace PtIOLite {
+namespace {
+
+// Each reason has its fixture among the hard cases, and every case gives exactly the reason, the
+// offset and the entry that the rule picks; only a file that cannot be opened or read brings the system's
+// error code. A read that fails has its fixture with the reader (ReadDrawingTest), where a failing
+// source can be made.
+TEST_F(FileFactsTest, EveryReasonHasItsCaseAndEachCaseItsReason) {
+    const std::vector<FactsCase> cases = HardFactsCases();
+    std::vector<bool> covered(PTIOLITE_REASON_COUNT, false);
+    for (const ReasonCase& expected : ReasonCases()) {
+        SCOPED_TRACE(expected.what);
+        const auto c = std::find_if(cases.begin(), cases.end(), [&](const FactsCase& candidate) {
+            return std::string(candidate.what) == expected.what;
+        });
+        ASSERT_NE(c, cases.end());
+        const WideString path = WidePath(WriteFactsCase(folder, *c).file);
+        QdrFileFacts facts;
+        GetQdrFileFacts(path.c_str(), facts);
+        EXPECT_STREQ(PtIOLite_ReasonWord(facts.reason), PtIOLite_ReasonWord(expected.reason));
+        EXPECT_EQ(facts.reasonOffset, expected.offset);
+        EXPECT_EQ(facts.reasonEntry, expected.entry);
+        EXPECT_EQ(facts.systemError != 0, expected.systemError) << facts.systemError;
+        EXPECT_EQ(facts.blockRead, facts.reason == PTIOLITE_REASON_READ_WHOLE ||
+                                       facts.reason >= PTIOLITE_REASON_NO_EXTENSION);
+        covered[static_cast<std::size_t>(expected.reason)] = true;
+    }
+    for (std::int32_t reason = 0; reason < PTIOLITE_REASON_COUNT; ++reason)
+        EXPECT_TRUE(covered[static_cast<std::size_t>(reason)] || reason == PTIOLITE_REASON_READ_FAILED)
+            << PtIOLite_ReasonWord(reason);
+}
+
+TEST(FactsReason, WordsAreDistinctAndStable) {
+    std::vector<std::string> words;
+    for (std::int32_t reason = 0; reason < PTIOLITE_REASON_COUNT; ++reason)
+        words.emplace_back(PtIOLite_ReasonWord(reason));
+    EXPECT_EQ(words[PTIOLITE_REASON_NO_SENTINEL], "no-sentinel");
+    EXPECT_EQ(words[PTIOLITE_REASON_ENTRY_CUT], "entry-cut");
+    EXPECT_STREQ(PtIOLite_ReasonWord(PTIOLITE_REASON_COUNT), "unknown");
+    EXPECT_STREQ(PtIOLite_ReasonWord(-1), "unknown");
+    std::sort(words.begin(), words.end());
+    EXPECT_EQ(std::adjacent_find(words.begin(), words.end()), words.end());
 }
 
 } // namespace

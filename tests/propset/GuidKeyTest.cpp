@@ -12,6 +12,16 @@ TEST(GuidKey, StoredBytesPutTheFirstThreeFieldsLittleEndian) {
     const GuidBytes expected = {0x0D, 0x90, 0x84, 0xDE, 0x4B, 0x6D, 0x45, 0x73,
                                 0x89, 0xE6, 0xFB, 0x89, 0xC7, 0xCF, 0x72, 0x3F};
     EXPECT_EQ(StoredGuidBytes(Forgemont), expected);
+    EXPECT_TRUE(SameGuid(GuidOfStoredBytes(expected.data()), Forgemont));
+}
+
+// Every byte of the stored form lands in its own place of the fields and back.
+TEST(GuidKey, StoredBytesReadBackToTheSameGuid) {
+    for (int moved = 0; moved < 16; ++moved) {
+        GuidBytes stored{};
+        stored[moved] = static_cast<unsigned char>(0x80 | moved);
+        EXPECT_EQ(StoredGuidBytes(GuidOfStoredBytes(stored.data())), stored) << moved;
+    }
 }
 
 TEST(GuidKey, OrderComparesStoredBytesAsUnsigned) {

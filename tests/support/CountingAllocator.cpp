@@ -25,16 +25,19 @@ std::atomic<std::size_t> FailAt{0};
 std::atomic<bool> FailLater{false};
 std::atomic<std::size_t> Requests{0};
 std::atomic<long long> Outstanding{0};
+std::atomic<std::size_t> Largest{0};
 // The C++ runtime is allocating an exception object.
 std::atomic<bool> Throwing{false};
 
 // Counts one request, and inside an open window tells whether it is to fail (false). The
 // runtime's exception objects are never failed, nor counted as the window's requests: they are
 // how a failure reaches the caller, not an allocation of the code under test.
-bool Grant() noexcept {
+bool Grant(std::size_t size) noexcept {
     Made.fetch_add(1, std::memory_order_relaxed);
     if (!Open.load(std::memory_order_relaxed) || Throwing.load(std::memory_order_relaxed))
         return true;
+    if (size > Largest.load(std::memory_order_relaxed))
+        Largest.store(size, std::memory_order_relaxed);
     const std::size_t number = Requests.fetch_add(1, std::memory_order_relaxed) + 1;
     const std::size_t failAt = FailAt.load(std::memory_order_relaxed);
     if (failAt == 0 || number < failAt)
@@ -54,7 +57,7 @@ void Released(const void* block) noexcept {
 }
 
 void* Allocate(std::size_t size) noexcept {
-    if (!Grant()) {
+    if (!Grant(size)) {
         errno = ENOMEM;
         return nullptr;
     }
@@ -70,7 +73,7 @@ extern "C" {
 void* __wrap_malloc(std::size_t size) { return Allocate(size); }
 
 void* __wrap_calloc(std::size_t count, std::size_t size) {
-    if (!Grant()) {
+    if (!Grant(count * size)) {
         errno = ENOMEM;
         return nullptr;
     }
@@ -80,7 +83,7 @@ void* __wrap_calloc(std::size_t count, std::size_t size) {
 }
 
 void* __wrap_realloc(void* block, std::size_t size) {
-    if (!Grant()) {
+    if (!Grant(size)) {
         errno = ENOMEM;
         return nullptr;
     }
@@ -136,6 +139,7 @@ AllocationWindow::AllocationWindow(std::size_t failAt, Failing failing) noexcept
     FailLater.store(failing == Failing::ThatOneAndLater, std::memory_order_relaxed);
     Requests.store(0, std::memory_order_relaxed);
     Outstanding.store(0, std::memory_order_relaxed);
+    Largest.store(0, std::memory_order_relaxed);
     Open.store(true, std::memory_order_seq_cst);
 }
 
@@ -148,6 +152,10 @@ std::size_t AllocationWindow::requests() const noexcept {
 bool AllocationWindow::injected() const noexcept {
     const std::size_t failAt = FailAt.load(std::memory_order_relaxed);
     return failAt != 0 && requests() >= failAt;
+}
+
+std::size_t AllocationWindow::largestRequest() const noexcept {
+    return Largest.load(std::memory_order_relaxed);
 }
 
 long long AllocationWindow::outstanding() const noexcept {

@@ -41,6 +41,9 @@ public:
     std::size_t requests() const noexcept;
     // Whether the failAt-th allocation was asked for, and so failed.
     bool injected() const noexcept;
+    // The largest size in bytes asked for by one allocation so far (a realloc counts its new
+    // size; a calloc the product).
+    std::size_t largestRequest() const noexcept;
     // Blocks allocated in the window and not yet released; releasing blocks made before the
     // window counts against it, so keep those out.
     long long outstanding() const noexcept;

@@ -1,37 +1,36 @@
-// Unicode.h - conversions between the tools' UTF-8 texts and the library's UTF-16 texts.
+// Unicode.h - conversions between the tools' UTF-8 texts and the library's UTF-16 texts, over the
+// library's own text component, and the printable form of a name.
 #ifndef PTIOLITE_TOOLS_UNICODE_H
 #define PTIOLITE_TOOLS_UNICODE_H
 
 #include <PtIOLite.h>
+
+#include "text/Utf.h"
 
 #include <string>
 #include <string_view>
 
 namespace PtIOLite::Tools {
 
-// How DecodeUtf8 treats what is not UTF-8.
-enum class Utf8Decoding {
-    Strict,          // any ill-formed sequence makes the decoding fail
-    KeepSurrogates,  // as Strict, but an encoded lone surrogate (ED A0..BF xx) stands for itself:
-                     // the form in which Windows file names that are not valid UTF-16 travel
-    Replace,         // every ill-formed sequence becomes U+FFFD
-};
+// How DecodeUtf8 treats what is not UTF-8: Strict, KeepSurrogates or Replace.
+using Utf8Decoding = PtIOLite::Text::Utf8Decoding;
 
 // Decodes text into UTF-16. Returns true when the text was well formed for the chosen decoding.
 // Strict and KeepSurrogates leave out unchanged on false; Replace always fills out.
 // Ill-formed: overlong forms, encoded surrogates (except under KeepSurrogates), code points above
 // U+10FFFF, bytes that start no sequence, and sequences cut short.
-bool DecodeUtf8(std::string_view text, PtIOLite::WideString& out, Utf8Decoding decoding);
+inline bool DecodeUtf8(std::string_view text, PtIOLite::WideString& out, Utf8Decoding decoding) {
+    return PtIOLite::Text::DecodeUtf8(text, out, decoding);
+}
 
-// How EncodeUtf8 treats a UTF-16 unit that is a lone surrogate.
-enum class LoneSurrogates {
-    Keep,     // encoded as its own three bytes, so that DecodeUtf8 with KeepSurrogates restores it
-    Replace,  // written as U+FFFD, which keeps the result valid UTF-8
-};
+// How EncodeUtf8 treats a UTF-16 unit that is a lone surrogate: Keep or Replace.
+using LoneSurrogates = PtIOLite::Text::LoneSurrogates;
 
 // Encodes UTF-16 units as UTF-8. Never fails.
-std::string EncodeUtf8(PtIOLite::WideString::const_pointer text, std::size_t units,
-                       LoneSurrogates loneSurrogates);
+inline std::string EncodeUtf8(PtIOLite::WideString::const_pointer text, std::size_t units,
+                              LoneSurrogates loneSurrogates) {
+    return PtIOLite::Text::EncodeUtf8(text, units, loneSurrogates);
+}
 inline std::string EncodeUtf8(const PtIOLite::WideString& text, LoneSurrogates loneSurrogates) {
     return EncodeUtf8(text.data(), text.size(), loneSurrogates);
 }

@@ -3,6 +3,7 @@
 
 #include "common/Unicode.h"
 #include "fixture/SetTexts.h"
+#include "text/GuidText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -62,53 +63,12 @@ std::u16string Utf16(const std::string& text, const std::string& where) {
     return std::u16string(wide.begin(), wide.end());
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", nothing else.
 GUID ParseGuid(const std::string& text, const std::string& where) {
-    static constexpr char Form[] = "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
-    if (text.size() != sizeof Form - 1)
-        Fail(where, "must have the form " + std::string(Form));
-    std::uint8_t bytes[16] = {};
-    std::size_t nibble = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (Form[i] != 'X') {
-            if (text[i] != Form[i])
-                Fail(where, "must have the form " + std::string(Form));
-            continue;
-        }
-        const int digit = HexDigit(text[i]);
-        if (digit < 0)
-            Fail(where, "must have the form " + std::string(Form));
-        bytes[nibble / 2] = static_cast<std::uint8_t>(bytes[nibble / 2] << 4 | digit);
-        ++nibble;
-    }
-    // The text gives the fields most significant digit first.
-    GUID guid{};
-    guid.Data1 = static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
-                 static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
-    guid.Data2 = static_cast<std::uint16_t>(bytes[4] << 8 | bytes[5]);
-    guid.Data3 = static_cast<std::uint16_t>(bytes[6] << 8 | bytes[7]);
-    for (int i = 0; i < 8; ++i)
-        guid.Data4[i] = bytes[8 + i];
-    return guid;
-}
-
-std::string GuidText(const GUID& guid) {
-    char text[40];
-    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
-                  guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
-                  guid.Data4[6], guid.Data4[7]);
-    return text;
+    std::uint32_t fields[11];
+    if (!PtIOLite::Text::ReadWholeBracedGuid(std::string_view(text), fields))
+        Fail(where, "must have the form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
+    return PtIOLite::Text::GuidOfFields<GUID>(fields);
 }
 
 // The value elements as a choice in a message: "string, double, ... or boolval".
@@ -172,7 +132,7 @@ Entry SetEntry(const json& set, const std::string& where) {
         const json& properties = set["properties"];
         if (!properties.is_array())
             Fail(where + ".properties", "must be a list");
-        text = "<prop_set fmt_id=\"" + GuidText(guid) + "\">";
+        text = "<prop_set fmt_id=\"" + PtIOLite::Text::BracedGuidText(guid) + "\">";
         for (std::size_t i = 0; i < properties.size(); ++i)
             text += PropertyElement(properties[i], where + ".properties[" + std::to_string(i) + "]");
         text += "</prop_set>";

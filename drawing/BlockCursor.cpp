@@ -1,0 +1,232 @@
+// BlockCursor.cpp - positioned forward reads of a drawing's block, and the bounded sentinel scan.
+#include "drawing/BlockCursor.h"
+
+#include <algorithm>
+
+namespace PtIOLite {
+
+const unsigned char* BlockCursor::readWindow(std::size_t& delivered) {
+    next = 0;
+    pos = 0;
+    fill = 0;
+    delivered = 0;
+    // One call for a file, which delivers all it holds up to the window's end; a source that
+    // delivers less is asked again until the header is there, or the source ends.
+    do {
+        std::size_t got = 0;
+        if (!readSource(buffer + fill, WindowSize - fill, got))
+            return nullptr;
+        if (got == 0)
+            break;
+        fill += got;
+        next += got;
+    } while (fill < HeaderSize);
+    delivered = fill;
+    return buffer;
+}
+
+void BlockCursor::startAt(std::uint64_t offset) noexcept {
+    const std::uint64_t bufferStart = next - fill;
+    piece = FirstPiece;
+    expected = 0;
+    if (offset >= bufferStart && offset <= next) {
+        pos = static_cast<std::size_t>(offset - bufferStart);
+        return;
+    }
+    pos = 0;
+    fill = 0;
+    next = offset;
+}
+
+bool BlockCursor::readSource(unsigned char* into, std::size_t size, std::size_t& delivered) {
+    delivered = 0;
+    // A source that reports more than it was asked for has failed as surely as one that reports
+    // an error; trusting the count would read past the buffer.
+    if (!source.readAt(next, into, size, delivered) || delivered > size) {
+        delivered = 0;
+        failed = true;
+        failedOffset = next;
+        return false;
+    }
+    if (delivered == 0 && size != 0 && next < endSeen)
+        endSeen = next;
+    return true;
+}
+
+std::size_t BlockCursor::pieceFor(std::size_t needed) const noexcept {
+    if (sizing == Sizing::Exact) {
+        const std::size_t promised =
+            expected < Capacity ? static_cast<std::size_t>(expected) : Capacity;
+        return std::max(needed, promised);
+    }
+    return std::max(needed, piece);
+}
+
+bool BlockCursor::bufferAtLeast(std::size_t needed) {
+    if (fill - pos >= needed)
+        return true;
+    if (failed)
+        return false;
+    // What is left moves to the front, so that a piece always has the rest of the buffer.
+    const std::size_t kept = fill - pos;
+    std::memmove(buffer, buffer + pos, kept);
+    pos = 0;
+    fill = kept;
+    const std::size_t wanted = std::min(pieceFor(needed), Capacity);
+    while (fill < needed) {
+        std::size_t got = 0;
+        if (!readSource(buffer + fill, wanted - fill, got) || got == 0)
+            return false;
+        fill += got;
+        next += got;
+        // A byte at next proves every byte before it, those of a skip included.
+        unchecked = false;
+    }
+    piece = std::min(piece * 2, Capacity);
+    return true;
+}
+
+bool BlockCursor::readBeyond(unsigned char* destination, std::uint32_t count) {
+    const std::size_t buffered = fill - pos;
+    std::memcpy(destination, buffer + pos, buffered);
+    consumed(buffered);
+    std::size_t remaining = count - buffered;
+    destination += buffered;
+
+    // A large text goes straight into its string rather than through the buffer.
+    if (remaining >= Capacity / 2) {
+        pos = 0;
+        fill = 0;
+        while (remaining != 0) {
+            std::size_t got = 0;
+            if (failed || !readSource(destination, remaining, got) || got == 0)
+                return false;
+            destination += got;
+            remaining -= got;
+            next += got;
+            unchecked = false;
+            expected = expected > got ? expected - got : 0;
+        }
+        return true;
+    }
+    if (!bufferAtLeast(remaining))
+        return false;
+    std::memcpy(destination, buffer + pos, remaining);
+    consumed(remaining);
+    return true;
+}
+
+bool BlockCursor::skipBytes(std::uint32_t count) {
+    const std::size_t buffered = fill - pos;
+    if (buffered >= count) {
+        consumed(count);
+        return true;
+    }
+    if (failed)
+        return false;
+    // An exact cursor reads what it skips, so that it knows where a source of unknown size ends.
+    if (sizing == Sizing::Exact) {
+        consumed(buffered);
+        for (std::size_t left = count - buffered; left != 0;) {
+            const std::size_t step = std::min(left, Capacity);
+            if (!bufferAtLeast(step))
+                return false;
+            consumed(step);
+            left -= step;
+        }
+        return true;
+    }
+    // The skipped bytes are not read: the next read beyond them, or finish(), proves they are
+    // there.
+    const std::size_t beyond = count - buffered;
+    consumed(buffered);
+    pos = 0;
+    fill = 0;
+    next += beyond;
+    expected = expected > beyond ? expected - beyond : 0;
+    unchecked = true;
+    return true;
+}
+
+bool BlockCursor::mayHold(std::uint64_t count) {
+    const std::size_t buffered = fill - pos;
+    if (count <= buffered || count <= Capacity)
+        return true;
+    std::uint64_t size = 0;
+    if (!source.totalSize(size))
+        return true;
+    const std::uint64_t at = next - buffered;
+    return at <= size && count <= size - at;
+}
+
+std::uint64_t BlockCursor::knownEnd() {
+    std::uint64_t size = 0;
+    if (source.totalSize(size))
+        return std::min(size, endSeen);
+    return endSeen;
+}
+
+bool BlockCursor::finish() {
+    if (failed)
+        return false;
+    if (!unchecked)
+        return true;
+    unsigned char last = 0;
+    std::size_t got = 0;
+    --next;
+    const bool read = readSource(&last, 1, got);
+    ++next;
+    if (!read || got != 1)
+        return false;
+    unchecked = false;
+    return true;
+}
+
+std::int32_t BlockCursor::scanPast(const unsigned char* pattern, std::int32_t length) {
+    if (length < 0 || length >= ScanWindowSize)
+        return -1;
+    if (length == 0)
+        return 0;
+    const auto width = static_cast<std::size_t>(length);
+    // The pattern must end within this many bytes from the cursor.
+    constexpr auto Reach = static_cast<std::size_t>(ScanLimit - 1);
+    const unsigned char last = pattern[width - 1];
+    // Every match that ends at or before searched has been looked for.
+    std::size_t searched = width - 1;
+    for (;;) {
+        const std::size_t buffered = fill - pos;
+        const std::size_t limit = std::min(buffered, Reach);
+        const unsigned char* start = buffer + pos;
+        for (std::size_t end = searched + 1; end <= limit;) {
+            const void* candidate = std::memchr(start + end - 1, last, limit - end + 1);
+            if (candidate == nullptr)
+                break;
+            end = static_cast<std::size_t>(static_cast<const unsigned char*>(candidate) - start) + 1;
+            if (std::memcmp(start + end - width, pattern, width) == 0) {
+                consumed(end);
+                return static_cast<std::int32_t>(end);
+            }
+            ++end;
+        }
+        searched = std::max(searched, limit);
+        if (buffered >= Reach)
+            return -1;
+
+        std::size_t wanted = Reach;
+        if (sizing == Sizing::Exact) {
+            // The earliest end of a match: behind the longest tail of the buffered bytes that
+            // begins the pattern. Asking for no more keeps the read within the sentinel.
+            std::size_t overlap = std::min(width - 1, buffered);
+            while (overlap > 0 && std::memcmp(start + buffered - overlap, pattern, overlap) != 0)
+                --overlap;
+            wanted = buffered + width - overlap;
+            if (wanted > Reach)
+                return -1;
+        }
+        bufferAtLeast(wanted);
+        if (fill - pos == buffered)
+            return -1;
+    }
+}
+
+} // namespace PtIOLite

@@ -1,0 +1,126 @@
+// BlockCursor.h - forward reading of a drawing's application-information block from a byte
+// source, in pieces of a fixed buffer, with the bounded sentinel scan of the buffered reader.
+#ifndef PTIOLITE_DRAWING_BLOCKCURSOR_H
+#define PTIOLITE_DRAWING_BLOCKCURSOR_H
+
+#include "drawing/ByteSource.h"
+#include "drawing/HeaderProbe.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace PtIOLite {
+
+// Reads forward from a start offset of a ByteSource: the same operations, the same results and
+// the same limits as BufferedFile, but every read is positioned, so the first bytes can come
+// from a window read at the start of the file, and bytes that are only checked for being there
+// are skipped without being read. Its memory is its buffer, whatever the block's size.
+class BlockCursor {
+public:
+    // The first read at the start of the file: the header and, for most drawings, the block.
+    static constexpr std::size_t WindowSize = 4096;
+    // The buffer; the largest piece read at once into it.
+    static constexpr std::size_t Capacity = 65536;
+    // The first piece read beyond the window; each further piece is twice the one before, up to
+    // Capacity, so that a small block read beyond the window costs little and a large one few
+    // reads.
+    static constexpr std::size_t FirstPiece = 16384;
+    // As for BufferedFile: patterns shorter than the window, found within ScanLimit - 1 bytes.
+    static constexpr std::int32_t ScanWindowSize = 1024;
+    static constexpr std::int32_t ScanLimit = 4096;
+
+    // How the cursor sizes its reads. ReadAhead asks for whole pieces, which a file ends by
+    // itself, and skips bytes unread: for a source that tells its size (a file, memory), which
+    // then says where a block cut short ends. Exact never asks for a byte beyond what the block
+    // is known to hold, for a source that is a caller's stream: only the bytes still wanted, and
+    // what expect() promised; it reads what it skips.
+    enum class Sizing { ReadAhead, Exact };
+
+    BlockCursor(ByteSource& source, Sizing sizing) noexcept : source(source), sizing(sizing) {}
+    BlockCursor(const BlockCursor&) = delete;
+    BlockCursor& operator=(const BlockCursor&) = delete;
+
+    // Reads up to WindowSize bytes at the start of the source: one call, and more only while the
+    // header's HeaderSize bytes are not all there and the source has more. The bytes, valid
+    // until the cursor is moved, or null when a read failed; delivered tells how many came.
+    const unsigned char* readWindow(std::size_t& delivered);
+
+    // Moves the cursor to offset; bytes of the window from there on are used without reading
+    // them again.
+    void startAt(std::uint64_t offset) noexcept;
+
+    // Promises that at least count bytes from the cursor on belong to the block: an Exact cursor
+    // may then ask for them all at once.
+    void expect(std::uint64_t count) noexcept { expected = count; }
+
+    // False when the source is known to end before count more bytes from the cursor on; true
+    // when it holds them or may. Asks the source for its size only for more than a piece.
+    bool mayHold(std::uint64_t count);
+
+    // As BufferedFile::readBytes, takeBuffered, skipBytes and scanPast.
+    bool readBytes(void* destination, std::uint32_t count) {
+        if (fill - pos >= count) {
+            if (count != 0)
+                std::memcpy(destination, buffer + pos, count);
+            consumed(count);
+            return true;
+        }
+        return readBeyond(static_cast<unsigned char*>(destination), count);
+    }
+    const unsigned char* takeBuffered(std::uint32_t count) noexcept {
+        if (fill - pos < count)
+            return nullptr;
+        const unsigned char* taken = buffer + pos;
+        consumed(count);
+        return taken;
+    }
+    bool skipBytes(std::uint32_t count);
+    std::int32_t scanPast(const unsigned char* pattern, std::int32_t length);
+
+    // True when every byte consumed is there: a skip past the buffer is taken on trust until a
+    // later read reaches beyond it, and is checked here with one byte otherwise. False also once
+    // any read has failed.
+    bool finish();
+
+    // A read of the source failed (rather than the block ending early), and where it began.
+    bool readFailed() const noexcept { return failed; }
+    std::uint64_t failedAt() const noexcept { return failedOffset; }
+
+    // The source offset of the next byte to deliver.
+    std::uint64_t offset() const noexcept { return next - (fill - pos); }
+
+    // Where the source ends, as far as the cursor knows: its size when it tells one, else the
+    // offset at which a read delivered nothing; UINT64_MAX when neither is known.
+    std::uint64_t knownEnd();
+
+private:
+    void consumed(std::size_t count) noexcept {
+        pos += count;
+        expected = expected > count ? expected - count : 0;
+    }
+    // Makes at least needed bytes (<= Capacity) buffered from the cursor on, keeping those
+    // buffered already. False when the source ends first or fails; what came is kept.
+    bool bufferAtLeast(std::size_t needed);
+    // One read of the source at next into buffer + fill of up to size bytes; the count read.
+    bool readSource(unsigned char* into, std::size_t size, std::size_t& delivered);
+    bool readBeyond(unsigned char* destination, std::uint32_t count);
+    std::size_t pieceFor(std::size_t needed) const noexcept;
+
+    ByteSource& source;
+    Sizing sizing;
+    std::uint64_t next = 0;       // the source offset of buffer[fill]
+    std::uint64_t expected = 0;   // bytes from the cursor on that the block holds for sure
+    std::size_t pos = 0;          // the next byte to deliver; pos <= fill
+    std::size_t fill = 0;         // bytes valid in buffer
+    std::size_t piece = FirstPiece;
+    bool unchecked = false;       // the last skip ended beyond the buffer and is not yet checked
+    bool failed = false;
+    std::uint64_t failedOffset = 0;
+    std::uint64_t endSeen = UINT64_MAX;  // where a read delivered nothing
+    unsigned char buffer[Capacity];
+};
+
+} // namespace PtIOLite
+
+#endif // PTIOLITE_DRAWING_BLOCKCURSOR_H

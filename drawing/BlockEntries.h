@@ -1,0 +1,176 @@
+// BlockEntries.h - the layout of the application-information block read from its offset on: one
+// reading for both readers, the buffered one over a file's read position (BufferedFile) and the
+// positioned one over a byte source (BlockCursor).
+#ifndef PTIOLITE_DRAWING_BLOCKENTRIES_H
+#define PTIOLITE_DRAWING_BLOCKENTRIES_H
+
+#include "drawing/AppInfo.h"
+#include "drawing/BlockCursor.h"
+#include "drawing/BufferedFile.h"
+#include "drawing/LittleEndian.h"
+#include "propset/GuidKey.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace PtIOLite {
+namespace BlockLayout {
+
+// Each entry starts with its set's GUID as stored and the unit count of its text: read as one
+// field, since the entry fails alike wherever in them the file ends.
+constexpr std::uint32_t EntryHeadSize = 16 + 2;
+// What follows the sentinel before the first entry at the least: the first value, the unit
+// count of the first string and the entry count.
+constexpr std::uint32_t PreambleSize = 4 + 2 + 4;
+
+// Tells a reader how many bytes from its position on the block holds for sure, so that it may
+// read them at once; the buffered reader reads in its own pieces and takes no hint.
+inline void Expect(BufferedFile&, std::uint64_t) noexcept {}
+inline void Expect(BlockCursor& cursor, std::uint64_t count) noexcept { cursor.expect(count); }
+
+// False when the reader knows that the block cannot hold count more bytes: an entry count that
+// the file cannot hold then fails at once instead of at the file's end, with the same result.
+// The buffered reader, the reference, finds the end by reading.
+inline bool MayHold(BufferedFile&, std::uint64_t) noexcept { return true; }
+inline bool MayHold(BlockCursor& cursor, std::uint64_t count) { return cursor.mayHold(count); }
+
+// Where the reading of a block got to: for a read that failed, where it stopped.
+struct BlockProgress {
+    enum Stage { Sentinel, Preamble, Entries, Whole };
+    Stage stage = Sentinel;
+    std::uint32_t entryCount = 0;
+    std::uint64_t countAt = 0;         // where the entry count is stored
+    bool countRefused = false;         // the reader knew the file cannot hold the entries
+    std::uint32_t entry = 0;           // the entry being read
+    std::uint64_t entryStart = 0;      // where it starts
+    std::uint64_t previousStart = 0;   // where the one before it starts
+};
+
+// The reader's position in the file, for the progress; the buffered reader does not tell it.
+inline std::uint64_t Position(BufferedFile&) noexcept { return 0; }
+inline std::uint64_t Position(BlockCursor& cursor) noexcept { return cursor.offset(); }
+
+template <typename Reader>
+bool ReadUInt32(Reader& reader, std::uint32_t& value) {
+    unsigned char bytes[4];
+    if (!reader.readBytes(bytes, sizeof bytes))
+        return false;
+    value = LoadLittleEndian<std::uint32_t>(bytes);
+    return true;
+}
+
+// The number of units before the first unit 0 among the count units, or count when none is 0.
+// Four units are tested at a time, since a wanted text is usually thousands of units without one.
+inline std::size_t UnitsBeforeZero(const WideChar* units, std::size_t count) noexcept {
+    constexpr std::uint64_t Ones = 0x0001000100010001u;
+    constexpr std::uint64_t HighBits = 0x8000800080008000u;
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        std::uint64_t four;
+        std::memcpy(&four, units + i, sizeof four);
+        // Non-zero exactly when one of the four 16-bit lanes is 0.
+        if (((four - Ones) & ~four & HighBits) != 0)
+            break;
+    }
+    while (i < count && units[i] != 0)
+        ++i;
+    return i;
+}
+
+// Reads the units of a counted string whose unit count has been read into into, replacing what
+// it held, or past them when into is null. On false into holds an unspecified part of the units.
+template <typename Reader>
+bool ReadUnits(Reader& reader, std::uint32_t units, WideString* into) {
+    if (into == nullptr)
+        return reader.skipBytes(units * 2);
+
+    // The units go straight into the string's storage; only the string's own allocation is made.
+    WideString& text = *into;
+    text.resize(units);
+    if (!reader.readBytes(text.data(), units * 2))
+        return false;
+    StoredUnitsToHost(text.data(), units);
+    // The value ends at the first unit 0; the units after it were read only to skip them.
+    text.resize(UnitsBeforeZero(text.data(), units));
+    return true;
+}
+
+// Reads one counted string into into, or past it when into is null, as ReadUnits does.
+template <typename Reader>
+bool ReadCountedText(Reader& reader, WideString* into) {
+    unsigned char countBytes[2];
+    if (!reader.readBytes(countBytes, sizeof countBytes))
+        return false;
+    const std::uint32_t units = LoadLittleEndian<std::uint16_t>(countBytes);
+    return ReadUnits(reader, units, into);
+}
+
+// Reads the block from the reader's position, the header's offset: the sentinel within reach,
+// the preamble, the entry count and every entry, handed to selector as AppInfoSelector says.
+// True when the block was read to the end of its last entry.
+template <typename Reader>
+bool ReadFromSentinel(Reader& reader, AppInfoSelector& selector, BlockProgress& progress) {
+    // The sentinel may begin anywhere in the first bytes after the offset; what lies before it
+    // is skipped unseen.
+    progress.stage = BlockProgress::Sentinel;
+    if (reader.scanPast(AppInfoSentinel, sizeof AppInfoSentinel) < 0)
+        return false;
+    progress.stage = BlockProgress::Preamble;
+
+    // The first value and the first string are not interpreted; only their lengths matter.
+    Expect(reader, PreambleSize);
+    if (!reader.skipBytes(4))
+        return false;
+    unsigned char countBytes[2];
+    if (!reader.readBytes(countBytes, sizeof countBytes))
+        return false;
+    const std::uint32_t firstUnits = LoadLittleEndian<std::uint16_t>(countBytes);
+    Expect(reader, firstUnits * 2 + 4);
+    if (!ReadUnits(reader, firstUnits, nullptr))
+        return false;
+
+    progress.countAt = Position(reader);
+    std::uint32_t entryCount = 0;
+    if (!ReadUInt32(reader, entryCount))
+        return false;
+    progress.stage = BlockProgress::Entries;
+    progress.entryCount = entryCount;
+    progress.entryStart = Position(reader);
+    progress.previousStart = progress.entryStart;
+    selector.onEntryCount(entryCount);
+    if (!MayHold(reader, std::uint64_t{entryCount} * EntryHeadSize)) {
+        progress.countRefused = true;
+        return false;
+    }
+
+    // Each entry takes at least 18 bytes, so a count larger than the file can hold ends at the
+    // end of the file instead of looping on.
+    for (std::uint32_t index = 0; index < entryCount; ++index) {
+        progress.entry = index;
+        progress.previousStart = progress.entryStart;
+        progress.entryStart = Position(reader);
+        const std::uint64_t entriesLeft = entryCount - index;
+        Expect(reader, entriesLeft * EntryHeadSize);
+        unsigned char copied[EntryHeadSize];
+        const unsigned char* head = reader.takeBuffered(EntryHeadSize);
+        if (head == nullptr) {
+            if (!reader.readBytes(copied, sizeof copied))
+                return false;
+            head = copied;
+        }
+        const GUID setGuid = GuidOfStoredBytes(head);
+        const std::uint32_t units = LoadLittleEndian<std::uint16_t>(head + 16);
+        Expect(reader, units * 2 + (entriesLeft - 1) * EntryHeadSize);
+        if (!ReadUnits(reader, units, selector.selectText(setGuid)))
+            return false;
+        selector.onEntryRead(setGuid);
+    }
+    progress.stage = BlockProgress::Whole;
+    return true;
+}
+
+} // namespace BlockLayout
+} // namespace PtIOLite
+
+#endif // PTIOLITE_DRAWING_BLOCKENTRIES_H

@@ -1,0 +1,43 @@
+// ReadDrawing.h - a drawing's header and application-information block through one open: the
+// path that the queries and the facts take.
+#ifndef PTIOLITE_DRAWING_READDRAWING_H
+#define PTIOLITE_DRAWING_READDRAWING_H
+
+#include "PtIOLiteReasons.h"
+#include "PtIOLiteTypes.h"
+#include "drawing/AppInfo.h"
+#include "drawing/BlockCursor.h"
+#include "drawing/ByteSource.h"
+#include "drawing/HeaderProbe.h"
+
+namespace PtIOLite {
+
+// Where a read of a drawing stopped: a PtIOLiteReason of the reading (READ_WHOLE when the block
+// was read to its end), with its byte offset and entry where they apply, and the system's error
+// code of a file that could not be opened or read.
+struct ReadStop {
+    std::int32_t reason = PTIOLITE_REASON_READ_WHOLE;
+    std::uint64_t offset = 0;
+    std::uint32_t entry = 0;
+    int systemError = 0;
+};
+
+// Reads the first window of source (one read), probes the header in it and, for a version with a
+// block, reads the block at the header's offset, handing its entries to selector as
+// ReadSelectedAppInfo does: the same result for the same bytes. probe receives what
+// ProbeQdrHeader gives for these bytes (opened false when the first read failed). Bytes of the
+// block inside the window are not read again; the rest is read forward in pieces of at most
+// BlockCursor::Capacity, so memory stays the same whatever the block's size. Exceptions of the
+// selector and std::bad_alloc pass through.
+bool ReadDrawing(ByteSource& source, BlockCursor::Sizing sizing, HeaderProbe& probe,
+                 AppInfoSelector& selector, ReadStop& stop);
+
+// ReadDrawing of the file at path (zero-terminated UTF-16), opened once and closed before this
+// returns, on every path: the header and the block come from the same file even when another
+// one is renamed over it meanwhile. A file that cannot be opened gives probe (0, 0, not opened).
+bool ReadDrawingFile(const WideChar* path, HeaderProbe& probe, AppInfoSelector& selector,
+                     ReadStop& stop);
+
+} // namespace PtIOLite
+
+#endif // PTIOLITE_DRAWING_READDRAWING_H

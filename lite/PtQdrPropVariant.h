@@ -1,0 +1,207 @@
+// PtQdrPropVariant.h - the value of one property of a drawing's property set, as the queries give
+// it, and a property with its number.
+#ifndef PTIOLITE_PTQDRPROPVARIANT_H
+#define PTIOLITE_PTQDRPROPVARIANT_H
+
+#include "PtIOLiteTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace PtIOLite {
+
+// The value of one property: empty, or a double, boolean, signed or unsigned 32-bit integer,
+// text or time (seconds since 1970-01-01 00:00:00 UTC). Everything is inline so that a variant
+// filled inside the library is released by the host's own code. A text lives on the C runtime's
+// heap (malloc/free), never on the allocator that serves objects.
+//
+// Accessors asked of another kind than the one held give a neutral value: 0, 0.0, false, or an
+// empty text for getString.
+class PtQdrPropVariant {
+public:
+    // Kind codes: the numbers of the Windows property-variant type enumeration.
+    enum Kind : std::uint32_t {
+        KindEmpty = 0,     // VT_EMPTY
+        KindDouble = 5,    // VT_R8
+        KindBool = 11,     // VT_BOOL, payload one byte, 1 or 0
+        KindInt = 22,      // VT_INT
+        KindUInt = 23,     // VT_UINT
+        KindString = 31,   // VT_LPWSTR, an owned zero-terminated text
+        KindTime = 64,     // VT_FILETIME code, payload seconds since 1970 (not 100 ns units)
+    };
+
+    // The longest text a variant holds: its byte size with the terminator must fit a signed
+    // 32-bit number.
+    static constexpr std::size_t MaxTextUnits = 1073741822;
+
+    PtQdrPropVariant() noexcept { clearPayload(); }
+    ~PtQdrPropVariant() { releaseText(); }
+
+    PtQdrPropVariant(const PtQdrPropVariant&) = delete;
+    PtQdrPropVariant& operator=(const PtQdrPropVariant&) = delete;
+
+    // Takes the other variant's kind and payload (and text); the other is left empty.
+    PtQdrPropVariant(PtQdrPropVariant&& other) noexcept : kind_(other.kind_), value_(other.value_) {
+        other.kind_ = KindEmpty;
+        other.clearPayload();
+    }
+
+    // Moving a variant that compares equal (itself included) changes neither side; otherwise the
+    // old text is released, this takes the other's kind and payload and the other is left empty.
+    PtQdrPropVariant& operator=(PtQdrPropVariant&& other) noexcept {
+        if (*this == other)
+            return *this;
+        releaseText();
+        kind_ = other.kind_;
+        value_ = other.value_;
+        other.kind_ = KindEmpty;
+        other.clearPayload();
+        return *this;
+    }
+
+    // Same object: equal. Otherwise equal only for the same kind and payload; doubles within an
+    // absolute 2^-52 of each other; texts by their code units. Empty variants equal nothing else.
+    bool operator==(const PtQdrPropVariant& other) const noexcept {
+        if (this == &other)
+            return true;
+        if (kind_ != other.kind_)
+            return false;
+        switch (kind_) {
+        case KindInt:
+            return value_.i == other.value_.i;
+        case KindUInt:
+            return value_.u == other.value_.u;
+        case KindDouble: {
+            const double diff = value_.d - other.value_.d;
+            return (diff < 0 ? -diff : diff) < 2.220446049250313e-16;
+        }
+        case KindBool:
+            return value_.b == other.value_.b;
+        case KindTime:
+            return value_.t == other.value_.t;
+        case KindString: {
+            const WideChar* a = value_.s;
+            const WideChar* b = other.value_.s;
+            while (*a != 0 && *a == *b) {
+                ++a;
+                ++b;
+            }
+            return *a == *b;
+        }
+        default:
+            return false;
+        }
+    }
+    bool operator!=(const PtQdrPropVariant& other) const noexcept { return !(*this == other); }
+
+    void setDouble(double v) noexcept {
+        releaseText();
+        clearPayload();
+        value_.d = v;
+        kind_ = KindDouble;
+    }
+    void setBool(bool v) noexcept {
+        releaseText();
+        clearPayload();
+        value_.b = v ? 1 : 0;
+        kind_ = KindBool;
+    }
+    void setInt(std::int32_t v) noexcept {
+        releaseText();
+        clearPayload();
+        value_.i = v;
+        kind_ = KindInt;
+    }
+    void setUInt(std::uint32_t v) noexcept {
+        releaseText();
+        clearPayload();
+        value_.u = v;
+        kind_ = KindUInt;
+    }
+    void setTime(std::int64_t v) noexcept {
+        releaseText();
+        clearPayload();
+        value_.t = v;
+        kind_ = KindTime;
+    }
+
+    // Owns a copy of the zero-terminated text. Throws std::length_error for a text longer than
+    // MaxTextUnits and std::bad_alloc when the heap has no room; the variant is then unchanged.
+    // The copy is made before the old text is released, so a variant's own text may be passed.
+    void setString(const WideChar* text) {
+        WideChar* copy = CopyText(text);
+        releaseText();
+        clearPayload();
+        value_.s = copy;
+        kind_ = KindString;
+    }
+
+    // A copy of the zero-terminated text on the C runtime's heap, to be released with free: the
+    // form in which a variant owns its text. Throws std::length_error for a text longer than
+    // MaxTextUnits and std::bad_alloc when the heap has no room.
+    static WideChar* CopyText(const WideChar* text) {
+        // The count stops one unit past the limit: a text too long is refused unread beyond it.
+        std::size_t units = 0;
+        while (units <= MaxTextUnits && text[units] != 0)
+            ++units;
+        if (units > MaxTextUnits)
+            throw std::length_error("PtQdrPropVariant: text too long");
+        const std::size_t bytes = (units + 1) * sizeof(WideChar);
+        void* copy = std::malloc(bytes);
+        if (copy == nullptr)
+            throw std::bad_alloc();
+        std::memset(copy, 0, bytes);
+        std::memcpy(copy, text, units * sizeof(WideChar));
+        return static_cast<WideChar*>(copy);
+    }
+
+    std::uint32_t kind() const noexcept { return kind_; }
+    double getDouble() const noexcept { return kind_ == KindDouble ? value_.d : 0.0; }
+    bool getBool() const noexcept { return kind_ == KindBool && value_.b != 0; }
+    std::int32_t getInt() const noexcept { return kind_ == KindInt ? value_.i : 0; }
+    std::uint32_t getUInt() const noexcept { return kind_ == KindUInt ? value_.u : 0; }
+    std::int64_t getTime() const noexcept { return kind_ == KindTime ? value_.t : 0; }
+    // The owned text, valid while this variant (or one it is moved into) owns it; an empty text
+    // for any other kind.
+    const WideChar* getString() const noexcept {
+        static constexpr WideChar empty[1] = {0};
+        return kind_ == KindString ? value_.s : empty;
+    }
+
+private:
+    union Payload {
+        double d;
+        unsigned char b;
+        std::int32_t i;
+        std::uint32_t u;
+        std::int64_t t;
+        WideChar* s;
+        unsigned char bytes[8];
+    };
+    static_assert(sizeof(Payload) == 8, "the payload is 8 bytes");
+
+    void clearPayload() noexcept { std::memset(value_.bytes, 0, sizeof value_.bytes); }
+    void releaseText() noexcept {
+        if (kind_ == KindString) {
+            std::free(value_.s);
+            value_.s = nullptr;
+        }
+    }
+
+    std::uint32_t kind_ = KindEmpty;
+    Payload value_;
+};
+
+// One numbered property of a set with its value: what a list of a set's properties holds.
+struct NumberedProperty {
+    std::uint32_t id = 0;
+    PtQdrPropVariant value;
+};
+
+} // namespace PtIOLite
+
+#endif // PTIOLITE_PTQDRPROPVARIANT_H

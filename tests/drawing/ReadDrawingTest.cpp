@@ -1,0 +1,320 @@
+// Tests of the one-open reader: over drawings whose block lies in the first window, straddles its
+// end or lies beyond it, with texts larger than a piece, cut at every byte, and with sources that
+// deliver little at a time or fail, it gives what the reference reader (ProbeQdrHeader and
+// ReadSelectedAppInfo over BufferedFile) gives; an exact source is never asked for a byte beyond
+// the block.
+#include "drawing/ReadDrawing.h"
+
+#include "drawing/AppInfo.h"
+#include "fixture/DrawingWriter.h"
+#include "fixture/OpenHandles.h"
+#include "fixture/TempFolder.h"
+#include "propset/GuidKey.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace PtIOLite {
+namespace {
+
+using Fixture::Bytes;
+using Fixture::CountedString;
+using Fixture::Drawing;
+
+constexpr GUID SetA = {0xDE84900D, 0x6D4B, 0x7345, {0x89, 0xE6, 0xFB, 0x89, 0xC7, 0xCF, 0x72, 0x3F}};
+constexpr GUID SetB = {0x8F5676F7, 0xEFE7, 0x42FD, {0x96, 0x31, 0xC2, 0xBD, 0x17, 0xAD, 0xB4, 0x08}};
+constexpr GUID SetC = {0x000000FF, 0xFFFF, 0x8000, {0x80, 0, 0, 0, 0, 0, 0, 0xFF}};
+
+// Bytes in memory that deliver at most maxPerRead at a time, fail at a chosen read, and record
+// every request.
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(const Bytes& bytes) : bytes(bytes) {}
+
+    bool readAt(std::uint64_t offset, void* buffer, std::size_t size,
+                std::size_t& delivered) override {
+        requests.push_back({offset, size});
+        if (static_cast<int>(requests.size()) - 1 == failingRead)
+            return false;
+        delivered = 0;
+        if (offset < bytes.size())
+            delivered = std::min({size, maxPerRead, static_cast<std::size_t>(bytes.size() - offset)});
+        if (delivered != 0)
+            std::memcpy(buffer, bytes.data() + offset, delivered);
+        return true;
+    }
+
+    // A file or a block of memory tells its size; a stream does not.
+    bool totalSize(std::uint64_t& size) override {
+        if (!tellsSize)
+            return false;
+        size = bytes.size();
+        return true;
+    }
+
+    struct Request {
+        std::uint64_t offset;
+        std::size_t size;
+    };
+    const Bytes& bytes;
+    std::size_t maxPerRead = SIZE_MAX;
+    bool tellsSize = true;
+    int failingRead = -1;
+    std::vector<Request> requests;
+};
+
+// Records every call and chooses the texts of the wanted sets.
+class RecordingSelector final : public AppInfoSelector {
+public:
+    explicit RecordingSelector(std::vector<GUID> wanted) : wanted(std::move(wanted)) {}
+
+    void onEntryCount(std::uint32_t count) override { calls += "count " + std::to_string(count) + ";"; }
+    WideString* selectText(const GUID& setGuid) override {
+        calls += "select " + std::to_string(setGuid.Data1) + ";";
+        for (const GUID& w : wanted) {
+            if (SameGuid(w, setGuid)) {
+                texts.emplace_back(Fixture::ToWide(u"stale"));
+                return &texts.back();
+            }
+        }
+        return nullptr;
+    }
+    void onEntryRead(const GUID& setGuid) override {
+        calls += "read " + std::to_string(setGuid.Data1) + ";";
+    }
+
+    std::vector<GUID> wanted;
+    std::string calls;
+    std::deque<WideString> texts;
+};
+
+struct Outcome {
+    bool result;
+    HeaderProbe probe;
+    ReadStop stop;
+    std::string calls;
+    std::deque<WideString> texts;
+};
+
+void ExpectSame(const Outcome& got, const Outcome& expected, bool sameCalls, const std::string& where) {
+    EXPECT_EQ(got.result, expected.result) << where;
+    EXPECT_EQ(got.probe.version, expected.probe.version) << where;
+    EXPECT_EQ(got.probe.appInfoOffset, expected.probe.appInfoOffset) << where;
+    EXPECT_EQ(got.probe.opened, expected.probe.opened) << where;
+    EXPECT_EQ(got.stop.reason, expected.stop.reason) << where;
+    EXPECT_EQ(got.stop.offset, expected.stop.offset) << where;
+    EXPECT_EQ(got.stop.entry, expected.stop.entry) << where;
+    EXPECT_EQ(got.result, got.stop.reason == PTIOLITE_REASON_READ_WHOLE) << where;
+    // The texts are those of the wanted sets; only a complete read promises them.
+    if (expected.result) {
+        EXPECT_EQ(got.calls, expected.calls) << where;
+        EXPECT_EQ(got.texts, expected.texts) << where;
+    } else if (sameCalls) {
+        EXPECT_EQ(got.calls, expected.calls) << where;
+    }
+}
+
+class ReadDrawingTest : public ::testing::Test {
+protected:
+    // The reference reader over the file at path, for the wanted sets; the one-open reader of
+    // the same file gives the same.
+    Outcome reference(const WideString& path, const std::vector<GUID>& wanted) {
+        RecordingSelector selector(wanted);
+        Outcome outcome{};
+        outcome.probe = ProbeQdrHeader(path.c_str());
+        outcome.result = ReadSelectedAppInfo(path.c_str(), outcome.probe, selector);
+        outcome.calls = selector.calls;
+        outcome.texts = selector.texts;
+
+        RecordingSelector once(wanted);
+        Outcome fromFile{};
+        const std::size_t open = Fixture::CountOpenHandles();
+        fromFile.result = ReadDrawingFile(path.c_str(), fromFile.probe, once, fromFile.stop);
+        EXPECT_EQ(Fixture::CountOpenHandles(), open) << "a file was left open";
+        fromFile.calls = once.calls;
+        fromFile.texts = once.texts;
+        // A file refuses a count it cannot hold before reading its entries: the same result,
+        // with fewer calls.
+        // The reference tells no reason: the one-open reader of the file is the one the other
+        // sources are held to.
+        outcome.stop = fromFile.stop;
+        ExpectSame(fromFile, outcome, false, "from the file");
+        return outcome;
+    }
+
+    static Outcome fromMemory(MemorySource& source, BlockCursor::Sizing sizing,
+                              const std::vector<GUID>& wanted) {
+        RecordingSelector selector(wanted);
+        Outcome outcome{};
+        outcome.result = ReadDrawing(source, sizing, outcome.probe, selector, outcome.stop);
+        outcome.calls = selector.calls;
+        outcome.texts = selector.texts;
+        return outcome;
+    }
+
+    // Every way of reading the drawing gives the reference's answers; an exact source is asked
+    // only for the window and the block's bytes: up to the end of its last entry, or as far as
+    // its entry count claims entries (claimed, when it claims more than it holds).
+    void expectAllAgree(const Drawing& drawing, const std::string& what,
+                        std::uint64_t claimed = 0) {
+        const Bytes bytes = drawing.bytes();
+        const Fixture::Layout at = drawing.layout();
+        const std::uint64_t blockEnd = std::max<std::uint64_t>(at.entriesEnd, claimed);
+        const WideString path = Fixture::WidePath(folder.write("drawing.qdr", bytes));
+        const std::vector<GUID> choices[] = {{SetA, SetB, SetC}, {SetB}, {}};
+        for (const std::vector<GUID>& wanted : choices) {
+            const Outcome expected = reference(path, wanted);
+            for (const auto sizing : {BlockCursor::Sizing::ReadAhead, BlockCursor::Sizing::Exact}) {
+                for (const std::size_t perRead : {SIZE_MAX, std::size_t{7}}) {
+                    MemorySource source(bytes);
+                    source.maxPerRead = perRead;
+                    source.tellsSize = sizing == BlockCursor::Sizing::ReadAhead;
+                    const std::string where = what + ", " + std::to_string(wanted.size()) +
+                                              " wanted, exact " +
+                                              std::to_string(sizing == BlockCursor::Sizing::Exact) +
+                                              ", per read " + std::to_string(perRead);
+                    // Reading every text reads every byte, so even a failing read has made the
+                    // same calls by then, but for a source that tells its size, which refuses a
+                    // count it cannot hold before the entries.
+                    ExpectSame(fromMemory(source, sizing, wanted), expected,
+                               wanted.size() == 3 && !source.tellsSize, where);
+                    ASSERT_FALSE(source.requests.empty());
+                    EXPECT_EQ(source.requests[0].offset, 0u) << where;
+                    if (sizing != BlockCursor::Sizing::Exact)
+                        continue;
+                    for (std::size_t r = 1; r < source.requests.size(); ++r) {
+                        const auto& request = source.requests[r];
+                        // The rest of the window, asked for while the header is not all there.
+                        if (request.offset < HeaderSize &&
+                            request.offset + request.size == BlockCursor::WindowSize)
+                            continue;
+                        // The block starts where the header says: a file cut inside the header
+                        // says 0.
+                        EXPECT_GE(request.offset, expected.probe.appInfoOffset)
+                            << where << ", request " << r;
+                        EXPECT_LE(request.offset + request.size, blockEnd)
+                            << where << ", request " << r;
+                    }
+                }
+            }
+        }
+    }
+
+    Fixture::TempFolder folder;
+};
+
+Drawing ThreeSets(std::size_t blockOffset, std::size_t units) {
+    Drawing drawing = Fixture::DrawingWithSets({{SetA, u"first"}, {SetB, u"second"}, {SetC, u"third"}});
+    drawing.entries[1].text = CountedString::Repeated(units, u'b');
+    drawing.blockOffset = blockOffset;
+    drawing.firstString = u"preamble";
+    return drawing;
+}
+
+TEST_F(ReadDrawingTest, BlockInsideAcrossAndBeyondTheWindowReadsAsTheReference) {
+    const struct {
+        const char* what;
+        std::size_t blockOffset;
+        std::size_t units;  // of the second entry's text
+    } cases[] = {
+        {"inside the window", 0x80, 40},
+        {"straddling the window's end", BlockCursor::WindowSize - 60, 40},
+        {"starting at the window's end", BlockCursor::WindowSize, 40},
+        {"beyond the window", 3 * BlockCursor::WindowSize + 5, 40},
+        {"a text over half a piece", 0x80, BlockCursor::Capacity / 2 / 2 + 1},
+        {"a text longer than a piece", 5000, 65535},
+        {"texts spanning pieces", 0x80, BlockCursor::FirstPiece / 2 - 3},
+    };
+    for (const auto& c : cases)
+        expectAllAgree(ThreeSets(c.blockOffset, c.units), c.what);
+}
+
+TEST_F(ReadDrawingTest, ManyEntriesAndAHostileCountReadAsTheReference) {
+    Drawing many = Fixture::DrawingWithSets({});
+    for (int i = 0; i < 256; ++i)
+        many.entries.push_back({i % 3 == 0 ? SetA : i % 3 == 1 ? SetB : SetC,
+                                CountedString::Repeated(200, static_cast<char16_t>('a' + i % 26))});
+    expectAllAgree(many, "256 entries of 200 units");
+
+    Drawing hostile = ThreeSets(0x80, 10);
+    hostile.entryCount = 0xFFFFFFFFu;
+    const std::uint64_t claimedEnd =
+        hostile.layout().entriesEnd + (0xFFFFFFFFull - hostile.entries.size()) * (16 + 2);
+    expectAllAgree(hostile, "a count far beyond the entries", claimedEnd);
+}
+
+TEST_F(ReadDrawingTest, SentinelWithinReachOfTheOffsetOnly) {
+    for (const std::size_t blockOffset : {std::size_t{0x80}, BlockCursor::WindowSize - 100}) {
+        for (const std::size_t filler : {std::size_t{0}, std::size_t{4063}, std::size_t{4064}}) {
+            Drawing drawing = ThreeSets(blockOffset, 10);
+            // Filler that starts the sentinel again and again, so that partial matches abound.
+            drawing.filler = Bytes(filler, Fixture::StandardSentinel()[0]);
+            expectAllAgree(drawing, "offset " + std::to_string(blockOffset) + ", filler " +
+                                        std::to_string(filler));
+        }
+    }
+}
+
+TEST_F(ReadDrawingTest, CutAtAnyByteReadsAsTheReference) {
+    for (const std::size_t blockOffset : {std::size_t{0x80}, BlockCursor::WindowSize - 50}) {
+        Drawing drawing = ThreeSets(blockOffset, 30);
+        const std::size_t size = drawing.layout().size;
+        for (std::size_t cut = 0; cut <= size; ++cut) {
+            // Every cut of the block; in the header, those before, inside and after the tag and
+            // each offset field (the rest of the zero-filled header is all alike).
+            const bool inHeader = cut < blockOffset;
+            const std::size_t telling[] = {0, 5, 6, 7, 0x0D, 0x0F, 0x11, 0x2C, 0x2E, 0x30, 0x32, 0x34, 0x80};
+            if (inHeader && std::find(std::begin(telling), std::end(telling), cut) == std::end(telling))
+                continue;
+            drawing.truncateAt = cut;
+            expectAllAgree(drawing, "offset " + std::to_string(blockOffset) + ", cut at " +
+                                        std::to_string(cut));
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
+// Texts that are not chosen are skipped unread beyond the buffer; a file cut inside one of them,
+// the last one included, still fails.
+TEST_F(ReadDrawingTest, CutInsideASkippedTextBeyondTheBufferFails) {
+    Drawing drawing = ThreeSets(2 * BlockCursor::WindowSize, 40000);
+    drawing.entries[2].text = CountedString::Repeated(40000, u'c');
+    const Fixture::Layout at = drawing.layout();
+    for (const std::size_t cut : {at.entryOffsets[2] - 1, at.entryOffsets[2], at.entryOffsets[2] + 20,
+                                  at.entriesEnd - 1, at.entriesEnd}) {
+        drawing.truncateAt = cut;
+        expectAllAgree(drawing, "cut at " + std::to_string(cut));
+    }
+}
+
+TEST_F(ReadDrawingTest, AFailedReadFailsTheWholeRead) {
+    // Beyond the window, with a large text: reads of the window, the block and the text.
+    const Bytes bytes = ThreeSets(2 * BlockCursor::WindowSize, 40000).bytes();
+    for (const auto sizing : {BlockCursor::Sizing::ReadAhead, BlockCursor::Sizing::Exact}) {
+        MemorySource counting(bytes);
+        ASSERT_TRUE(fromMemory(counting, sizing, {SetB}).result);
+        const int reads = static_cast<int>(counting.requests.size());
+        ASSERT_GE(reads, 3);
+        for (int failing = 0; failing < reads; ++failing) {
+            MemorySource source(bytes);
+            source.failingRead = failing;
+            const Outcome outcome = fromMemory(source, sizing, {SetB});
+            EXPECT_FALSE(outcome.result) << "read " << failing;
+            EXPECT_EQ(outcome.stop.reason, PTIOLITE_REASON_READ_FAILED) << "read " << failing;
+            EXPECT_EQ(outcome.stop.offset, source.requests[static_cast<std::size_t>(failing)].offset)
+                << "read " << failing;
+            // A window that could not be read is a file that could not be read.
+            EXPECT_EQ(outcome.probe.opened, failing != 0) << "read " << failing;
+        }
+    }
+}
+
+} // namespace
+} // namespace PtIOLite
