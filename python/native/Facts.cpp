@@ -26,7 +26,8 @@ namespace {
 // The dict keys, made once: a scan builds a dozen dicts for every file it reads.
 struct Keys {
     py::object path, readable, error, extension, drawing, forgemont, version, text, major, minor,
-        marlin, marlinMarker, marlinPair, props, id, kind, value, utc;
+        marlin, marlinMarker, marlinPair, props, id, kind, value, utc, reason, reasonOffset,
+        reasonEntry;
 };
 
 py::object Key(const char* name) {
@@ -41,7 +42,8 @@ const Keys& DictKeys() {
         Key("drawing"), Key("forgemont"),   Key("version"),     Key("text"),
         Key("major"),   Key("minor"),       Key("marlin"),      Key("marlin_marker"),
         Key("marlin_pair"), Key("props"),   Key("id"),          Key("kind"),
-        Key("value"),   Key("utc")};
+        Key("value"),   Key("utc"),         Key("reason"),      Key("reason_offset"),
+        Key("reason_entry")};
     return *keys;
 }
 
@@ -207,6 +209,29 @@ PropertyAnswer PropertyOfDict(py::handle object) {
     return property;
 }
 
+// The reason's word, with its offset and entry where it has them, as the JSON line has them.
+void SetReason(py::dict& dict, const FileAnswers& answers) {
+    const Keys& keys = DictKeys();
+    Set(dict, keys.reason, py::str(PtIOLite_ReasonWord(answers.reason)));
+    if (PtIOLite_ReasonHasOffset(answers.reason))
+        Set(dict, keys.reasonOffset, py::int_(answers.reasonOffset));
+    if (answers.reason == PTIOLITE_REASON_ENTRY_CUT)
+        Set(dict, keys.reasonEntry, py::int_(answers.reasonEntry));
+}
+
+void ReasonOfDict(const py::dict& dict, FileAnswers& answers) {
+    const Keys& keys = DictKeys();
+    const std::string word = Utf8Of(Get(dict, keys.reason));
+    const std::optional<std::int32_t> reason = Answers::ReasonOfWord(word);
+    if (!reason)
+        throw py::value_error("unknown reason " + Printable(word));
+    answers.reason = *reason;
+    if (PtIOLite_ReasonHasOffset(answers.reason))
+        answers.reasonOffset = py::cast<std::uint64_t>(Get(dict, keys.reasonOffset));
+    if (answers.reason == PTIOLITE_REASON_ENTRY_CUT)
+        answers.reasonEntry = py::cast<std::uint32_t>(Get(dict, keys.reasonEntry));
+}
+
 py::object Pair(std::int32_t beforeDot, std::int32_t afterDot) {
     py::list pair;
     pair.append(beforeDot);
@@ -253,6 +278,7 @@ py::dict FactsDict(const FileAnswers& answers) {
     Set(dict, keys.readable, py::bool_(answers.readable()));
     if (!answers.readable()) {
         Set(dict, keys.error, Utf8Text(answers.problem));
+        SetReason(dict, answers);
         return dict;
     }
     Set(dict, keys.extension, py::bool_(answers.extension));
@@ -276,6 +302,7 @@ py::dict FactsDict(const FileAnswers& answers) {
     for (const PropertyAnswer& property : answers.properties)
         properties.append(PropertyDict(property));
     Set(dict, keys.props, properties);
+    SetReason(dict, answers);
     return dict;
 }
 
@@ -287,6 +314,7 @@ FileAnswers AnswersOfDict(py::handle object) {
     answers.name = Utf8Of(Get(dict, keys.path));
     if (!py::cast<bool>(Get(dict, keys.readable))) {
         answers.problem = Utf8Of(Get(dict, keys.error));
+        ReasonOfDict(dict, answers);
         return answers;
     }
     answers.extension = py::cast<bool>(Get(dict, keys.extension));
@@ -312,6 +340,7 @@ FileAnswers AnswersOfDict(py::handle object) {
     }
     for (const py::handle property : Get(dict, keys.props))
         answers.properties.push_back(PropertyOfDict(property));
+    ReasonOfDict(dict, answers);
     return answers;
 }
 

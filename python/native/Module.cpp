@@ -139,9 +139,9 @@ py::dict Facts(py::handle path) {
     return Dicts(inputs)[0];  // one argument, not recursive: one input
 }
 
-// The inputs that paths stand for, in qdrinfo's order and with its problems, as pairs of the
-// name (bytes) and the problem (None for a file to read): the plain form in which they travel to
-// the workers of a cluster.
+// The inputs that paths stand for, in qdrinfo's order and with its problems, as tuples of the
+// name (bytes), the problem (None for a file to read) and the problem's reason: the plain form in
+// which they travel to the workers of a cluster.
 py::list CollectInputs(py::iterable paths, bool recursive) {
     std::vector<std::string> names;
     for (py::handle path : paths)
@@ -155,7 +155,8 @@ py::list CollectInputs(py::iterable paths, bool recursive) {
     for (const Input& input : inputs)
         pairs.append(py::make_tuple(py::bytes(input.name),
                                     input.problem.empty() ? py::object(py::none())
-                                                          : py::object(py::str(input.problem))));
+                                                          : py::object(py::str(input.problem)),
+                                    input.reason));
     return pairs;
 }
 
@@ -167,9 +168,10 @@ py::list ReadInputs(py::iterable pairs, py::object folder) {
     std::vector<Input> inputs;
     for (py::handle pair : pairs) {
         const py::sequence items = py::reinterpret_borrow<py::sequence>(pair);
-        Input input{items[0].cast<std::string>(), {}, {}};
+        Input input{items[0].cast<std::string>(), {}, PTIOLITE_REASON_NOT_OPENED, {}};
         if (!items[1].is_none()) {
             input.problem = items[1].cast<std::string>();
+            input.reason = items[2].cast<std::int32_t>();
         } else if (!base.empty() && input.name.rfind('/', 0) != 0) {
             input.opened = base + "/" + input.name;
             LibraryPath(input.opened);  // raises ValueError when the library cannot be given it

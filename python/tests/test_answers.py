@@ -6,8 +6,12 @@ import math
 import random
 import struct
 
+import jsonschema
+import pytest
+
 import ptiolite
-from conftest import make_drawings, qdrinfo_lines
+from conftest import SAMPLE_NAMES, make_drawings, qdrinfo_lines, sample, QDRINFO
+from line_schema import SCHEMA, check_line
 
 
 def _drawing(tmp_path, properties):
@@ -78,3 +82,39 @@ def test_a_line_read_back_writes_the_same_bytes(tmp_path):
                                {"id": 3, "double": "1e999"}, {"id": 4, "string": "t"}])
     line = qdrinfo_lines(str(path))[0]
     assert ptiolite.json_line(json.loads(line)) == line
+
+
+def test_the_facts_say_why():
+    reasons = {name: ptiolite.facts(sample(name)) for name in SAMPLE_NAMES}
+    assert [(name, facts["reason"]) for name, facts in reasons.items()] == [
+        ("damaged", "entry-cut"), ("forgemont", "read-whole"), ("marlin", "read-whole"),
+        ("older", "no-block")]
+    damaged = reasons["damaged"]
+    assert (damaged["reason_offset"], damaged["reason_entry"]) == (504, 0)
+    assert "reason_offset" not in reasons["older"]
+    assert list(damaged)[-3:] == ["reason", "reason_offset", "reason_entry"]
+    for name, facts in reasons.items():
+        assert check_line(ptiolite.json_line(facts)) == qdrinfo_lines(str(sample(name)))[0]
+
+
+@pytest.mark.parametrize("change", [
+    lambda line: line.pop("reason"),
+    lambda line: line.update(reason="no-such-reason"),
+    lambda line: line.update(reason_offset=12),           # no-block names no offset
+    lambda line: line.update(error="also an error"),
+    lambda line: line["props"].append({"id": 1, "kind": "int", "value": "7"}),
+    lambda line: line["props"].append({"id": 1, "kind": "absent", "value": 7}),
+    lambda line: line.update(marlin_pair=[1]),
+])
+def test_the_schema_refuses_what_qdrinfo_never_writes(change):
+    line = json.loads(qdrinfo_lines(str(sample("older")))[0])
+    check_line(json.dumps(line))
+    change(line)
+    with pytest.raises(jsonschema.ValidationError):
+        check_line(json.dumps(line))
+
+
+def test_qdrinfo_names_the_schema_version():
+    import subprocess
+    done = subprocess.run([QDRINFO, "--version"], capture_output=True, check=True)
+    assert done.stdout.decode().endswith(f"JSON line schema {SCHEMA['version']}\n")

@@ -94,57 +94,53 @@ TEST(AskFile, AnswersWhatIsNoPlainFileAtOnceAsUnreadable) {
     EXPECT_EQ(CountOpenHandles(), before);
 }
 
-// A file whose header the library read but whose block it did not (its open or read failed,
-// descriptors ran out) is unreadable with the system's reason when it cannot be opened again;
-// one that opens again is read by the library once more: a damaged block is no drawing, a
-// drawing whose first reading failed is answered from the second. The facts stand for what the
-// library gave the first time.
-TEST(AnswersOf, TellsAFailedReadOfTheBlockFromADamagedOne) {
+// A file that the library could not open or read is unreadable, with the system's reason that
+// the facts carry, never "not a drawing"; one that it read is readable whatever it holds. Each
+// keeps the facts' reason.
+TEST(AskFile, IsUnreadableExactlyWhenTheLibraryCouldNotReadTheFile) {
     TempFolder folder;
-    folder.write("damaged.qdr", PtIOLite::Fixture::Bytes(200, 'P'));
+    folder.write("text.qdr", PtIOLite::Fixture::Bytes(200, 'P'));
     folder.write("locked.qdr", PtIOLite::Fixture::Bytes(200, 'P'));
     folder.write("drawing.qdr", PtIOLite::Fixture::ForgemontDrawing(
                                     PtIOLite::Fixture::TextProp(258, u"Designer")));
     struct Case {
         const char* file;
-        std::int32_t version;  // the header's version ordinal; the block was not read
-        const char* problem;   // after the file's quoted name; "" for a readable file
+        const char* problem;  // '%' for the name; "" for a readable file
+        std::int32_t reason;
         bool drawing;
     };
     const Case cases[] = {
-        {"gone.qdr", 5, "cannot open '%': No such file or directory", false},
-        {"locked.qdr", 8, "cannot open '%': Permission denied", false},
-        {"damaged.qdr", 4, "", false},
-        {"drawing.qdr", 6, "", true},
-        // An older version has no block: its header was read, so it was readable.
-        {"gone.qdr", 3, "", false},
+        {"gone.qdr", "cannot open '%': No such file or directory", PTIOLITE_REASON_NOT_OPENED,
+         false},
+        {"locked.qdr", "cannot open '%': Permission denied", PTIOLITE_REASON_NOT_OPENED, false},
+        {"text.qdr", "", PTIOLITE_REASON_UNKNOWN_VERSION, false},
+        {"drawing.qdr", "", PTIOLITE_REASON_READ_WHOLE, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + " of version " + std::to_string(c.version));
+        SCOPED_TRACE(c.file);
         const std::string name = NameIn(folder, c.file);
-        QdrFileFacts facts;
-        facts.opened = true;
-        facts.version = c.version;
-        facts.extension = true;
         FileAnswers answers;
         {
             const PtIOLite::Fixture::ReadLock lock(folder.path() / "locked.qdr");
-            answers = AnswersOf(FileInput(name), PropertyRequest{}, facts,
-                                [&](QdrFileFacts& again) {
-                                    PtIOLite::GetQdrFileFacts(
-                                        PtIOLite::Answers::LibraryPath(FileInput(name)).c_str(),
-                                        again);
-                                });
+            answers = AskFile(FileInput(name), PropertyRequest{});
         }
         std::string problem = c.problem;
         if (const std::size_t at = problem.find('%'); at != std::string::npos)
             problem.replace(at, 1, name);
         EXPECT_EQ(answers.problem, problem);
-        if (problem.empty()) {
-            EXPECT_TRUE(answers.extension);
-            EXPECT_EQ(answers.drawing(), c.drawing);
-        }
+        EXPECT_EQ(answers.reason, c.reason);
+        EXPECT_EQ(answers.drawing(), c.drawing);
     }
+
+    // A read that failed after the open, which no file here can be made to do.
+    QdrFileFacts facts;
+    facts.opened = true;
+    facts.reason = PTIOLITE_REASON_READ_FAILED;
+    facts.reasonOffset = 4096;
+    const std::string name = NameIn(folder, "drawing.qdr");
+    const FileAnswers failed = AnswersOf(FileInput(name), PropertyRequest{}, facts);
+    EXPECT_EQ(failed.problem, "cannot read '" + name + "': the system gave no reason");
+    EXPECT_EQ(failed.reasonOffset, 4096u);
 }
 
 TEST(NamesOfList, SplitsLinesOrNulEndedNamesAndLeavesOutEmptyOnes) {
@@ -268,7 +264,7 @@ TEST(JsonString, EscapesControlsAndKeepsLoneSurrogates) {
         {"a lone high surrogate", "a\xED\xA0\x80" "b", "\"a\\ud800b\""},
         {"a lone low surrogate", "\xED\xBF\xBF", "\"\\udfff\""},
         {"a byte that starts nothing", "a\xFF" "b", "\"a\xEF\xBF\xBD" "b\""},
-        {"a sequence cut short", "\xE2\x82", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"a sequence cut short, one piece", "\xE2\x82", "\"\xEF\xBF\xBD\""},
         {"an overlong form", "\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
     };
     for (const Case& c : cases)

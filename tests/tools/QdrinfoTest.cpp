@@ -121,8 +121,9 @@ TEST_F(Qdrinfo, ShowsEachSampleInAlignedText) {
         int status;
         std::string out;
     };
-    // Older-version and damaged drawings look alike: the library reads nothing in them.
-    const auto NotADrawing = [](const std::string& name) {
+    // Older-version and damaged drawings look alike, but for why: the library reads nothing in
+    // them.
+    const auto NotADrawing = [](const std::string& name, const std::string& why) {
         return name +
                "\n"
                "  extension  yes\n"
@@ -130,6 +131,7 @@ TEST_F(Qdrinfo, ShowsEachSampleInAlignedText) {
                "  version    none\n"
                "  marlin     no\n"
                "  drawing    no: the library found no Forgemont or Marlin information\n"
+               "  why        " + why + "\n"
                "\n";
     };
     std::vector<std::string> forgemont = EveryKind;
@@ -161,7 +163,8 @@ TEST_F(Qdrinfo, ShowsEachSampleInAlignedText) {
          "\n"
          "1 file: 1 read (0 Forgemont, 1 Marlin, 0 not drawings), 0 unreadable\n"},
         {{"samples/older.qdr", "samples/damaged.qdr"}, 1,
-         NotADrawing("samples/older.qdr") + NotADrawing("samples/damaged.qdr") +
+         NotADrawing("samples/older.qdr", "no-block") +
+             NotADrawing("samples/damaged.qdr", "entry-cut (entry 0, at byte 504)") +
              "2 files: 2 read (0 Forgemont, 0 Marlin, 2 not drawings), 0 unreadable\n"},
     };
     for (const Case& c : cases) {
@@ -234,7 +237,8 @@ TEST_F(Qdrinfo, JsonLinesCarryEveryAnswerUnderStableNames) {
             {"id": 258, "kind": "text", "value": "Forgemont Designer 12"},
             {"id": 302, "kind": "double", "value": 2.5},
             {"id": 304, "kind": "datetime", "value": 1715938200, "utc": "2024-05-17T09:30:00Z"},
-            {"id": 999, "kind": "absent"}]})"));
+            {"id": 999, "kind": "absent"}],
+        "reason": "read-whole"})"));
 
     const json& marlin = lines[2];
     EXPECT_EQ(marlin.at("drawing"), true);
@@ -254,7 +258,13 @@ TEST_F(Qdrinfo, JsonLinesCarryEveryAnswerUnderStableNames) {
     }
 
     EXPECT_EQ(lines[4], json::parse(R"({"path": "missing.qdr", "readable": false,
-        "error": "cannot open 'missing.qdr': No such file or directory"})"));
+        "error": "cannot open 'missing.qdr': No such file or directory", "reason": "not-opened"})"));
+    // Why the files that are no drawings are none, and where the damaged one ends.
+    EXPECT_EQ(lines[0].at("reason"), "entry-cut");
+    EXPECT_EQ(lines[0].at("reason_offset"), 504);
+    EXPECT_EQ(lines[0].at("reason_entry"), 0);
+    EXPECT_EQ(lines[3].at("reason"), "no-block");
+    EXPECT_FALSE(lines[3].contains("reason_offset"));
 
     // The fields come in the documented order, which scripts reading the text may rely on.
     const auto Keys = [](const nlohmann::ordered_json& object) {
@@ -267,13 +277,15 @@ TEST_F(Qdrinfo, JsonLinesCarryEveryAnswerUnderStableNames) {
     const nlohmann::ordered_json read = nlohmann::ordered_json::parse(rawLines[1]);
     EXPECT_EQ(Keys(read), (std::vector<std::string>{"path", "readable", "extension", "drawing",
                                                     "forgemont", "version", "marlin",
-                                                    "marlin_marker", "marlin_pair", "props"}));
+                                                    "marlin_marker", "marlin_pair", "props",
+                                                    "reason"}));
     EXPECT_EQ(Keys(read.at("version")), (std::vector<std::string>{"text", "major", "minor"}));
     EXPECT_EQ(Keys(read.at("props").at(0)), (std::vector<std::string>{"id", "kind", "value"}));
     EXPECT_EQ(Keys(read.at("props").at(2)),
               (std::vector<std::string>{"id", "kind", "value", "utc"}));
     EXPECT_EQ(Keys(nlohmann::ordered_json::parse(rawLines[4])),
-              (std::vector<std::string>{"path", "readable", "error"}));
+              (std::vector<std::string>{"path", "readable", "error", "reason"}));
+    EXPECT_EQ(Keys(nlohmann::ordered_json::parse(rawLines[0])).back(), "reason_entry");
 }
 
 // --all lists the Forgemont set's properties after those asked for by id, in the set's order, in
@@ -372,7 +384,7 @@ TEST_F(Qdrinfo, AnswersHelpAndVersion) {
 
     const ChildResult version = run({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "qdrinfo " PTIOLITE_VERSION "\n");
+    EXPECT_EQ(version.out, "qdrinfo " PTIOLITE_VERSION ", JSON line schema 2\n");
 }
 
 TEST_F(Qdrinfo, RecursesIntoFoldersForFilesWithTheDrawingExtension) {
@@ -623,6 +635,31 @@ TEST_F(Qdrinfo, EndsWithAMessageWhenStandardOutputFails) {
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "qdrinfo: cannot write standard output\n");
     }
+}
+
+// When descriptors run out, a file that could not be opened is unreadable with the system's
+// reason, never counted as no drawing.
+TEST_F(Qdrinfo, CountsAFileThatRanOutOfDescriptorsAsUnreadable) {
+    for (int i = 0; i < 400; ++i)
+        copySample("forgemont.qdr", "many/" + std::to_string(i) + ".qdr");
+    // Standard input, output and error, and two more for eight threads at once.
+    std::vector<std::string> limited = {"-c", "ulimit -n 5; exec \"$0\" \"$@\"",
+                                        Tool().string(), "--json", "-j", "8", "-r", "many"};
+    const ChildResult result = RunChild("/bin/sh", limited, work_);
+    const std::vector<json> lines = JsonLines(result.out);
+    ASSERT_EQ(lines.size(), 400u) << result.err;
+    std::size_t unreadable = 0;
+    for (const json& line : lines) {
+        if (line.at("readable") == false) {
+            ++unreadable;
+            EXPECT_NE(line.at("error").get<std::string>().find(": Too many open files"),
+                      std::string::npos)
+                << line;
+        } else {
+            EXPECT_EQ(line.at("drawing"), true) << line;
+        }
+    }
+    EXPECT_EQ(result.status, unreadable == 0 ? 0 : 1);
 }
 #endif
 

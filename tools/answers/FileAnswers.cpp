@@ -5,7 +5,6 @@
 #include "common/Platform.h"
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 
 namespace PtIOLite::Answers {
@@ -14,13 +13,13 @@ using Tools::EncodeUtf8;
 using Tools::LoneSurrogates;
 using Tools::CheckRegularFile;
 using Tools::FileCheck;
+using Tools::SystemErrorText;
 using Tools::Quoted;
 
 namespace {
 
-// Why a file that the library could not read is unreadable, or nothing when it can be read and
-// the library's "no" means that it holds no drawing. The name opened is the library's, which may
-// lie in another folder than the name shown.
+// Why a file that is no plain file cannot be read, or nothing when it has become one. The name
+// opened is the library's, which may lie in another folder than the name shown.
 std::string ReadProblem(const Input& input) {
     const FileCheck check = CheckRegularFile(input.nameToOpen());
     switch (check.outcome) {
@@ -34,13 +33,6 @@ std::string ReadProblem(const Input& input) {
         return {};
     }
 }
-
-// Versions from this ordinal on carry an application-information block.
-constexpr std::int32_t FirstVersionWithBlock = 4;
-
-// How often the library reads a file whose reading stopped short while the tool's own look finds
-// it readable: the first reading and two more.
-constexpr int ReadingRounds = 3;
 
 // A copy of the value: the variant owns its text and cannot be copied itself.
 PtQdrPropVariant CopyOf(const PtQdrPropVariant& value) {
@@ -88,38 +80,40 @@ FileAnswers AskFile(const Input& input, const PropertyRequest& request) {
         FileAnswers answers;
         answers.name = input.name;
         answers.problem = input.problem;
+        answers.reason = input.reason;
         return answers;
     }
-    const WideString path = LibraryPath(input);
     QdrFileFacts facts;
-    const auto read = [&](QdrFileFacts& into) { GetQdrFileFacts(path.c_str(), into); };
-    read(facts);
-    return AnswersOf(input, request, facts, read);
+    GetQdrFileFacts(LibraryPath(input).c_str(), facts);
+    return AnswersOf(input, request, facts);
 }
 
-FileAnswers AnswersOf(const Input& input, const PropertyRequest& request, QdrFileFacts& facts,
-                      const std::function<void(QdrFileFacts&)>& readAgain) {
+FileAnswers AnswersOf(const Input& input, const PropertyRequest& request, QdrFileFacts& facts) {
     const std::vector<std::uint32_t>& propertyIds = request.ids;
     FileAnswers answers;
     answers.name = input.name;
-    // The library says "no" alike for a file that it could not open or read and for one that
-    // holds no drawing. Where it did not read the header, or did not read the block of a version
-    // that has one, the file is opened once more for the reason: a failed open or read (a
-    // descriptor limit reached between the two reads, a file that is no regular file) is that
-    // file's error, never "not a drawing". A file that opens and reads here is read by the
-    // library again, since what failed before (descriptors that ran out while other threads
-    // held them) may pass now, up to ReadingRounds times in all; a damaged block stays a file
-    // without a drawing.
-    const auto incomplete = [&] {
-        return !facts.opened || (facts.version >= FirstVersionWithBlock && !facts.blockRead);
-    };
-    for (int round = 1; incomplete(); ++round) {
+    answers.reason = facts.reason;
+    answers.reasonOffset = facts.reasonOffset;
+    answers.reasonEntry = facts.reasonEntry;
+    // A file that could not be opened or read is unreadable, never "not a drawing": the facts
+    // say why in the system's words.
+    switch (facts.reason) {
+    case PTIOLITE_REASON_NOT_OPENED:
+        answers.problem =
+            "cannot open " + Quoted(input.name) + ": " + SystemErrorText(facts.systemError);
+        return answers;
+    case PTIOLITE_REASON_READ_FAILED:
+        answers.problem =
+            "cannot read " + Quoted(input.name) + ": " + SystemErrorText(facts.systemError);
+        return answers;
+    case PTIOLITE_REASON_NOT_A_FILE:
+        // Whether it is a folder, which a person names by mistake, is worth the look.
         answers.problem = ReadProblem(input);
-        if (!answers.readable())
-            return answers;
-        if (!readAgain || round == ReadingRounds)
-            break;
-        readAgain(facts);
+        if (answers.readable())  // it became a plain file since
+            answers.problem = "cannot open " + Quoted(input.name) + ": not a regular file";
+        return answers;
+    default:
+        break;
     }
 
     answers.extension = facts.extension;

@@ -8,7 +8,6 @@
 #include <PtIOLite.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +46,13 @@ struct FileAnswers {
     // other properties.
     std::vector<PropertyAnswer> properties;
 
+    // Why the answers are what they are (PtIOLiteReasons.h): the library's reason, or that of the
+    // problem of a file that was not read; the byte offset where the reason has one, and the
+    // entry of a cut entry.
+    std::int32_t reason = PTIOLITE_REASON_READ_WHOLE;
+    std::uint64_t reasonOffset = 0;
+    std::uint32_t reasonEntry = 0;
+
     bool readable() const { return problem.empty(); }
     // A file counts as a drawing when the library found anything in it: an application-
     // information block with a Forgemont or Marlin answer, a file version or a property asked for
@@ -66,13 +72,11 @@ struct PropertyRequest {
 // library's allocation failures pass through.
 FileAnswers AskFile(const Input& input, const PropertyRequest& request);
 
-// The answers that the facts of the input give. A file whose header the library did not read, or
-// whose block it did not read where its version has one, is opened once more, without blocking,
-// to tell a file that cannot be opened or read (its problem then says why) from one that holds
-// no drawing; when it can be read, readAgain (if given) fills the facts anew, and the answers
-// are those. The facts' texts and values are moved out.
-FileAnswers AnswersOf(const Input& input, const PropertyRequest& request, QdrFileFacts& facts,
-                      const std::function<void(QdrFileFacts&)>& readAgain = {});
+// The answers that the facts of the input give. A file that the library could not open or read
+// is unreadable, with the system's reason that the facts carry; one that is no plain file is
+// looked at once more, without blocking, to say whether it is a folder. The facts' texts and
+// values are moved out.
+FileAnswers AnswersOf(const Input& input, const PropertyRequest& request, QdrFileFacts& facts);
 
 } // namespace PtIOLite::Answers
 

@@ -21,7 +21,7 @@ using Tools::Utf8Decoding;
 namespace {
 
 Input Problem(const std::string& name, std::string problem) {
-    return Input{name, std::move(problem), {}};
+    return Input{name, std::move(problem), PTIOLITE_REASON_NOT_OPENED, {}};
 }
 
 std::string ChildName(const std::string& folder, const std::string& leaf) {
@@ -116,10 +116,12 @@ void CollectFolder(const std::string& folder, std::vector<Input>& inputs) {
             case Entry::LinkedFolder:
                 inputs.push_back(Problem(
                     name, Quoted(name) + " is a link to a folder, which -r does not follow"));
+                inputs.back().reason = PTIOLITE_REASON_NOT_A_FILE;
                 break;
             case Entry::Other:
                 inputs.push_back(
                     Problem(name, "cannot open " + Quoted(name) + ": not a regular file"));
+                inputs.back().reason = PTIOLITE_REASON_NOT_A_FILE;
                 break;
             default:
                 inputs.push_back(Problem(name, "cannot open " + Quoted(name) + ": " + entry.reason));
@@ -137,7 +139,7 @@ void CollectFolder(const std::string& folder, std::vector<Input>& inputs) {
 } // namespace
 
 Input FileInput(const std::string& name, const std::string& opened) {
-    Input input{name, {}, opened};
+    Input input{name, {}, PTIOLITE_REASON_NOT_OPENED, opened};
     WideString wide;
     if (!DecodeUtf8(input.nameToOpen(), wide, Utf8Decoding::Strict))
         input.problem = Quoted(name) + ": the name is not valid Unicode";

@@ -4,6 +4,7 @@
 
 #include <PtIOLite.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ namespace PtIOLite::Answers {
 struct Input {
     std::string name;  // as the platform gives it (common/Platform.h), and as it is shown
     std::string problem;
+    // The reason (PtIOLiteReasons.h) of an input with a problem: it was not opened, or is no
+    // plain file.
+    std::int32_t reason = PTIOLITE_REASON_NOT_OPENED;
     // The name to open when it differs from the name shown (a relative name listed in another
     // folder than the one it is read in); empty for the name itself.
     std::string opened;

@@ -3,6 +3,7 @@
 
 #include "answers/UtcText.h"
 #include "common/Unicode.h"
+#include "text/Utf.h"
 
 #include <charconv>
 #include <cmath>
@@ -29,33 +30,6 @@ void AppendEscape(std::string& out, std::uint32_t unit) {
         out += Hex[unit >> shift & 0xF];
 }
 
-// The length of the UTF-8 sequence that starts at text[i] and its code point, or 0 for a byte
-// that starts no complete sequence. Encoded surrogates (ED A0..BF xx) count as sequences here:
-// they are how the answers keep a lone surrogate of the library's UTF-16.
-std::size_t SequenceAt(std::string_view text, std::size_t i, std::uint32_t& codePoint) {
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    std::uint32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, minimum = 0x80, codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, minimum = 0x800, codePoint = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, minimum = 0x10000, codePoint = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (text.size() - i < length)
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0;
-        codePoint = codePoint << 6 | (byte(i + k) & 0x3F);
-    }
-    return codePoint >= minimum && codePoint <= 0x10FFFF ? length : 0;
-}
-
 void AppendString(std::string& out, std::string_view text) {
     out += '"';
     for (std::size_t i = 0; i < text.size();) {
@@ -79,19 +53,18 @@ void AppendString(std::string& out, std::string_view text) {
             ++i;
             continue;
         }
-        std::uint32_t codePoint = 0;
-        const std::size_t length = SequenceAt(text, i, codePoint);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";  // U+FFFD for a byte that no answer holds
-            ++i;
-        } else if (codePoint <= 0x9F || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+        // Encoded surrogates are how the answers keep a lone surrogate of the library's UTF-16.
+        const Text::Utf8Sequence sequence = Text::ReadUtf8Sequence(text, i, true);
+        if (!sequence.wellFormed) {
+            out += "\xEF\xBF\xBD";  // U+FFFD for bytes that no answer holds
+        } else if (Text::IsControl(sequence.codePoint) ||
+                   (sequence.codePoint >= 0xD800 && sequence.codePoint <= 0xDFFF)) {
             // C1 controls, and a lone surrogate as the escape that JSON has for it.
-            AppendEscape(out, codePoint);
-            i += length;
+            AppendEscape(out, sequence.codePoint);
         } else {
-            out.append(text, i, length);
-            i += length;
+            out.append(text, i, sequence.length);
         }
+        i += sequence.length;
     }
     out += '"';
 }
@@ -187,6 +160,15 @@ private:
     bool first_ = true;
 };
 
+// The reason of the answers, with its offset and entry where it has them.
+void AppendReason(ObjectWriter& object, const FileAnswers& answers) {
+    object.text("reason", PtIOLite_ReasonWord(answers.reason));
+    if (PtIOLite_ReasonHasOffset(answers.reason))
+        object.field("reason_offset") += std::to_string(answers.reasonOffset);
+    if (answers.reason == PTIOLITE_REASON_ENTRY_CUT)
+        object.field("reason_entry") += std::to_string(answers.reasonEntry);
+}
+
 void AppendProperty(std::string& out, const PropertyAnswer& property) {
     ObjectWriter object(out);
     object.field("id") += std::to_string(property.id);
@@ -212,6 +194,13 @@ const char* KindName(std::uint32_t kind) {
         if (code == kind)
             return name;
     return "unknown";
+}
+
+std::optional<std::int32_t> ReasonOfWord(std::string_view word) {
+    for (std::int32_t reason = 0; reason < PTIOLITE_REASON_COUNT; ++reason)
+        if (word == PtIOLite_ReasonWord(reason))
+            return reason;
+    return std::nullopt;
 }
 
 std::optional<std::uint32_t> KindOfName(std::string_view name) {
@@ -241,6 +230,7 @@ std::string JsonLine(const FileAnswers& answers) {
         object.boolean("readable", answers.readable());
         if (!answers.readable()) {
             object.text("error", answers.problem);
+            AppendReason(object, answers);
         } else {
             object.boolean("extension", answers.extension);
             object.boolean("drawing", answers.drawing());
@@ -271,6 +261,7 @@ std::string JsonLine(const FileAnswers& answers) {
                 AppendProperty(props, answers.properties[i]);
             }
             props += ']';
+            AppendReason(object, answers);
         }
     }
     return line + "\n";

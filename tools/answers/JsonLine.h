@@ -19,6 +19,13 @@ namespace PtIOLite::Answers {
 const char* KindName(std::uint32_t kind);
 std::optional<std::uint32_t> KindOfName(std::string_view name);
 
+// The reason of a reason's word (PtIOLite_ReasonWord), if it is one.
+std::optional<std::int32_t> ReasonOfWord(std::string_view word);
+
+// The version of the line's JSON Schema (tools/answers/JsonLine.schema.json), which grows with
+// every field added; a field's meaning never changes.
+constexpr const char* JsonLineSchemaVersion = "2";
+
 // A UTF-8 text as a JSON string, quotes included. Never fails.
 std::string JsonString(std::string_view text);
 

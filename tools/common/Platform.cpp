@@ -107,6 +107,8 @@ namespace {
 // same thing, so that a message reads the same on both.
 std::string SystemReason(DWORD error) {
     switch (error) {
+    case ERROR_SUCCESS:
+        return "the system gave no reason";
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
@@ -123,6 +125,8 @@ std::string SystemReason(DWORD error) {
 }
 
 } // namespace
+
+std::string SystemErrorText(int code) { return SystemReason(static_cast<DWORD>(code)); }
 
 FileCheck CheckRegularFile(const std::string& name) {
     // A plain open neither waits for a pipe's other end nor takes a lock of its own.
@@ -203,6 +207,10 @@ std::filesystem::path NativePath(const std::string& name) { return std::filesyst
 std::string NameOf(const std::filesystem::path& path) { return path.native(); }
 
 bool IsSeparator(char c) { return c == '/'; }
+
+std::string SystemErrorText(int code) {
+    return code != 0 ? std::generic_category().message(code) : "the system gave no reason";
+}
 
 namespace {
 

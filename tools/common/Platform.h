@@ -37,6 +37,11 @@ struct FileCheck {
     std::string reason;
 };
 
+// The system's words for its error code (errno; on Windows GetLastError's code), in the C
+// library's words where the two systems mean the same ("No such file or directory",
+// "Permission denied", "Too many open files"); "the system gave no reason" for 0.
+std::string SystemErrorText(int code);
+
 // Opens the file of a name (in the form above) without blocking, refuses what is not a regular
 // file, reads one byte and closes it again on every path. The reasons are worded alike on both
 // platforms where the systems mean the same ("No such file or directory", "Permission denied").

@@ -211,7 +211,9 @@ int main(int argc, char** argv) {
                      "drawing extension, Forgemont drawing and file version, Marlin drawing\n"
                      "with marker and number pair, and any Forgemont property.",
                      "qdrinfo"};
-        app.set_version_flag("--version", "qdrinfo " QDRINFO_VERSION);
+        app.set_version_flag("--version", std::string("qdrinfo " QDRINFO_VERSION
+                                                      ", JSON line schema ") +
+                                              JsonLineSchemaVersion);
         app.add_option("FILE", options.files, "Drawing files, and folders with -r")
             ->type_name("");
         app.add_option("--files-from", options.filesFrom,

@@ -46,6 +46,18 @@ std::string ValueText(const PropertyAnswer& property) {
 
 const char* YesNo(bool value) { return value ? "yes" : "no"; }
 
+// Where reading stopped or what the file lacks: "no-sentinel (at byte 4096)",
+// "entry-cut (entry 2, at byte 345)".
+std::string WhyText(const FileAnswers& answers) {
+    std::string why = PtIOLite_ReasonWord(answers.reason);
+    if (answers.reason == PTIOLITE_REASON_ENTRY_CUT)
+        why += " (entry " + std::to_string(answers.reasonEntry) + ", at byte " +
+               std::to_string(answers.reasonOffset) + ")";
+    else if (PtIOLite_ReasonHasOffset(answers.reason))
+        why += " (at byte " + std::to_string(answers.reasonOffset) + ")";
+    return why;
+}
+
 } // namespace
 
 std::string TextReport(const FileAnswers& answers) {
@@ -69,8 +81,10 @@ std::string TextReport(const FileAnswers& answers) {
     }
     for (const PropertyAnswer& property : answers.properties)
         lines.emplace_back("prop " + std::to_string(property.id), ValueText(property));
-    if (!answers.drawing())
+    if (!answers.drawing()) {
         lines.emplace_back("drawing", "no: the library found no Forgemont or Marlin information");
+        lines.emplace_back("why", WhyText(answers));
+    }
 
     std::size_t width = 0;
     for (const auto& line : lines)
