@@ -640,6 +640,9 @@ TEST_F(Qdrinfo, EndsWithAMessageWhenStandardOutputFails) {
 // When descriptors run out, a file that could not be opened is unreadable with the system's
 // reason, never counted as no drawing.
 TEST_F(Qdrinfo, CountsAFileThatRanOutOfDescriptorsAsUnreadable) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own in the tool";
+#endif
     for (int i = 0; i < 400; ++i)
         copySample("forgemont.qdr", "many/" + std::to_string(i) + ".qdr");
     // Standard input, output and error, and two more for eight threads at once.
