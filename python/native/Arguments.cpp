@@ -5,12 +5,12 @@
 
 #include <limits>
 
-namespace ptiolite_python {
+namespace PtIOLite::Python {
 
 namespace py = pybind11;
-using ptiolite_tools::DecodeUtf8;
-using ptiolite_tools::Quoted;
-using ptiolite_tools::Utf8Decoding;
+using Tools::DecodeUtf8;
+using Tools::Quoted;
+using Tools::Utf8Decoding;
 
 namespace {
 
@@ -43,16 +43,16 @@ std::string FileName(py::handle path) {
     return name;
 }
 
-PtIOLite::WideString LibraryPath(const std::string& name) {
-    PtIOLite::WideString wide;
+WideString LibraryPath(const std::string& name) {
+    WideString wide;
     if (!DecodeUtf8(name, wide, Utf8Decoding::Strict))
         throw py::value_error("path is not valid UTF-8, so the library cannot be given it: " +
                               Quoted(name));
     return wide;
 }
 
-PtIOLite::WideString ExtensionPath(const std::string& name) {
-    PtIOLite::WideString wide;
+WideString ExtensionPath(const std::string& name) {
+    WideString wide;
     DecodeUtf8(name, wide, Utf8Decoding::Replace);
     return wide;
 }
@@ -71,4 +71,4 @@ std::uint32_t PropertyId(py::handle id) {
     return static_cast<std::uint32_t>(value);
 }
 
-} // namespace ptiolite_python
+} // namespace PtIOLite::Python

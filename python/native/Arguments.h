@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-namespace ptiolite_python {
+namespace PtIOLite::Python {
 
 // The file name that a str, bytes or os.PathLike stands for, as the bytes the system takes (a
 // str is encoded as os.fsencode encodes it). Raises TypeError for any other object and
@@ -19,16 +19,16 @@ std::string FileName(pybind11::handle path);
 
 // The name in UTF-16 for a query that opens the file. Raises ValueError when the name is not
 // UTF-8: the library cannot be given it, and "false" would be an answer it never gave.
-PtIOLite::WideString LibraryPath(const std::string& name);
+WideString LibraryPath(const std::string& name);
 
 // The name in UTF-16 for the extension test, which does not open the file: ill-formed bytes
 // become U+FFFD, as when qdrinfo looks for drawings in a folder.
-PtIOLite::WideString ExtensionPath(const std::string& name);
+WideString ExtensionPath(const std::string& name);
 
 // A property id: an int (or an object with __index__) from 0 to 4294967295. Raises TypeError for
 // any other object and ValueError for an int outside that range.
 std::uint32_t PropertyId(pybind11::handle id);
 
-} // namespace ptiolite_python
+} // namespace PtIOLite::Python
 
 #endif // PTIOLITE_PYTHON_ARGUMENTS_H

@@ -1,52 +1,33 @@
-// Facts.cpp - reads the facts of files and builds their dicts.
+// Facts.cpp - turns one file's answers into their dict and a dict back into the answers.
 #include "Facts.h"
 
+#include "answers/JsonLine.h"
+#include "answers/UtcText.h"
 #include "common/Unicode.h"
 
 #include <datetime.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <ctime>
-#include <fcntl.h>
-#include <system_error>
-#include <unistd.h>
+#include <cmath>
+#include <limits>
 
-namespace ptiolite_python {
+namespace PtIOLite::Python {
 
 namespace py = pybind11;
-using PtIOLite::PtQdrPropVariant;
-using ptiolite_tools::EncodeUtf8;
-using ptiolite_tools::LoneSurrogates;
-using ptiolite_tools::Printable;
-using ptiolite_tools::Quoted;
+using Answers::FileAnswers;
+using Answers::PropertyAnswer;
+using Tools::DecodeUtf8;
+using Tools::EncodeUtf8;
+using Tools::LoneSurrogates;
+using Tools::Printable;
+using Tools::Utf8Decoding;
 
 namespace {
-
-std::string SystemReason(int error) { return std::generic_category().message(error); }
-
-// Why the file cannot be read, in qdrinfo's words (naming it by name); empty when it opens and
-// its first byte (if any) can be read.
-std::string CheckReadable(const std::string& opened, const std::string& name) {
-    const int file = ::open(opened.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0)
-        return "cannot open " + Quoted(name) + ": " + SystemReason(errno);
-    char first = 0;
-    ssize_t count = 0;
-    do
-        count = ::read(file, &first, 1);
-    while (count < 0 && errno == EINTR);
-    const int readError = errno;
-    ::close(file);
-    if (count < 0)
-        return "cannot read " + Quoted(name) + ": " + SystemReason(readError);
-    return {};
-}
 
 // The dict keys, made once: a scan builds a dozen dicts for every file it reads.
 struct Keys {
     py::object path, readable, error, extension, drawing, forgemont, version, text, major, minor,
-        marlin, marlinMarker, marlinPair, props, id, kind, value, utc;
+        marlin, marlinMarker, marlinPair, props, id, kind, value, utc, reason, reasonOffset,
+        reasonEntry;
 };
 
 py::object Key(const char* name) {
@@ -61,7 +42,8 @@ const Keys& DictKeys() {
         Key("drawing"), Key("forgemont"),   Key("version"),     Key("text"),
         Key("major"),   Key("minor"),       Key("marlin"),      Key("marlin_marker"),
         Key("marlin_pair"), Key("props"),   Key("id"),          Key("kind"),
-        Key("value"),   Key("utc")};
+        Key("value"),   Key("utc"),         Key("reason"),      Key("reason_offset"),
+        Key("reason_entry")};
     return *keys;
 }
 
@@ -70,78 +52,184 @@ void Set(py::dict& dict, const py::object& key, const py::object& value) {
         throw py::error_already_set();
 }
 
-py::str Text(const PtIOLite::WideChar* text, std::size_t units) {
-    // Lone surrogates become U+FFFD, as in qdrinfo's output, so that every text is a valid str.
-    const std::string utf8 = EncodeUtf8(text, units, LoneSurrogates::Replace);
-    return py::str(utf8);
-}
-
-// The kind names of qdrinfo's output.
-const char* KindName(std::uint32_t kind) {
-    switch (kind) {
-    case PtQdrPropVariant::KindString:
-        return "text";
-    case PtQdrPropVariant::KindInt:
-        return "int";
-    case PtQdrPropVariant::KindUInt:
-        return "uint";
-    case PtQdrPropVariant::KindDouble:
-        return "double";
-    case PtQdrPropVariant::KindBool:
-        return "bool";
-    case PtQdrPropVariant::KindTime:
-        return "datetime";
-    default:
-        return "unknown";
+// The dict's value of a key; KeyError when it has none.
+py::object Get(py::handle dict, const py::object& key) {
+    PyObject* value = PyDict_GetItemWithError(dict.ptr(), key.ptr());
+    if (value == nullptr) {
+        if (!PyErr_Occurred())
+            PyErr_SetObject(PyExc_KeyError, key.ptr());
+        throw py::error_already_set();
     }
+    return py::reinterpret_borrow<py::object>(value);
 }
 
-// The value -1 is what the library stores for a time it cannot represent.
-constexpr std::int64_t UnrepresentableTime = -1;
-
-// A time as its UTC calendar fields; false for -1 and for a time the C library cannot split.
-bool UtcFields(std::int64_t seconds, std::tm& fields) {
-    const std::time_t time = static_cast<std::time_t>(seconds);
-    return seconds != UnrepresentableTime && gmtime_r(&time, &fields) != nullptr;
+py::dict AsDict(py::handle object, const char* what) {
+    if (!PyDict_Check(object.ptr()))
+        throw py::type_error(std::string(what) + " must be a dict, not " +
+                             Py_TYPE(object.ptr())->tp_name);
+    return py::reinterpret_borrow<py::dict>(object);
 }
 
-py::object TimeValue(std::int64_t seconds) {
-    std::tm utc{};
-    if (!UtcFields(seconds, utc))
-        return py::none();
+// The answers' UTF-8 as a str, a lone surrogate kept as that code point: a str can hold it,
+// and the JSON line writes it as its escape.
+py::str Utf8Text(const std::string& text) {
+    PyObject* str = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()),
+                                         "surrogatepass");
+    if (str == nullptr)
+        throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(str);
+}
+
+// A str as the answers' UTF-8, its lone surrogates as their own three bytes; TypeError for an
+// object that is no str.
+std::string Utf8Of(py::handle text) {
+    if (!PyUnicode_Check(text.ptr()))
+        throw py::type_error(std::string("a facts text must be a str, not ") +
+                             Py_TYPE(text.ptr())->tp_name);
+    const py::object bytes = py::reinterpret_steal<py::object>(
+        PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogatepass"));
+    if (!bytes)
+        throw py::error_already_set();
+    return py::cast<std::string>(bytes);
+}
+
+py::str WideText(const WideChar* text, std::size_t units) {
+    return Utf8Text(EncodeUtf8(text, units, LoneSurrogates::Keep));
+}
+
+WideString WideOf(py::handle text) {
+    WideString wide;
+    DecodeUtf8(Utf8Of(text), wide, Utf8Decoding::KeepSurrogates);
+    return wide;
+}
+
+void ImportDateTime() {
     if (PyDateTimeAPI == nullptr) {
         PyDateTime_IMPORT;
         if (PyDateTimeAPI == nullptr)
             throw py::error_already_set();
     }
+}
+
+py::object TimeValue(std::int64_t seconds) {
+    if (seconds == Answers::UnrepresentableTime)
+        return py::none();
+    ImportDateTime();
+    const Answers::UtcFields utc = Answers::UtcFieldsOf(seconds);
+    if (utc.year < 1 || utc.year > 9999)
+        throw py::value_error("the time lies beyond what a datetime holds");
     PyObject* time = PyDateTimeAPI->DateTime_FromDateAndTime(
-        utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, 0,
+        static_cast<int>(utc.year), utc.month, utc.day, utc.hour, utc.minute, utc.second, 0,
         PyDateTime_TimeZone_UTC, PyDateTimeAPI->DateTimeType);
     if (time == nullptr)
         throw py::error_already_set();
     return py::reinterpret_steal<py::object>(time);
 }
 
-// The time in ISO 8601 as qdrinfo writes it, "2024-05-17T09:30:00Z"; None for -1.
-py::object UtcText(std::int64_t seconds) {
-    std::tm utc{};
-    if (!UtcFields(seconds, utc))
-        return py::none();
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
-    return py::str(text);
+// Seconds since 1970 of a facts dict's date-time value: a datetime with a time zone, or None for
+// a time the library could not represent, or the seconds themselves.
+std::int64_t SecondsOfValue(py::handle value) {
+    if (value.is_none())
+        return Answers::UnrepresentableTime;
+    ImportDateTime();
+    if (!PyDateTime_Check(value.ptr())) {
+        if (PyLong_Check(value.ptr()))
+            return py::cast<std::int64_t>(value);
+        throw py::type_error(std::string(Py_TYPE(value.ptr())->tp_name) +
+                             " is not a facts value");
+    }
+    Answers::UtcFields fields;
+    fields.year = PyDateTime_GET_YEAR(value.ptr());
+    fields.month = PyDateTime_GET_MONTH(value.ptr());
+    fields.day = PyDateTime_GET_DAY(value.ptr());
+    fields.hour = PyDateTime_DATE_GET_HOUR(value.ptr());
+    fields.minute = PyDateTime_DATE_GET_MINUTE(value.ptr());
+    fields.second = PyDateTime_DATE_GET_SECOND(value.ptr());
+    // A time without a zone has no instant; with one, the offset takes it to UTC.
+    const py::object offset = py::reinterpret_borrow<py::object>(value).attr("utcoffset")();
+    if (offset.is_none())
+        throw py::type_error("a datetime without a time zone is not a facts value");
+    const std::int64_t offsetSeconds =
+        py::cast<std::int64_t>(offset.attr("days")) * 86400 +
+        py::cast<std::int64_t>(offset.attr("seconds"));
+    return Answers::SecondsOf(fields) - offsetSeconds;
 }
 
-py::dict PropertyDict(const PtIOLite::QdrFileFacts::Property& property) {
+py::dict PropertyDict(const PropertyAnswer& property) {
     const Keys& keys = DictKeys();
     py::dict dict;
     Set(dict, keys.id, py::int_(property.id));
-    Set(dict, keys.kind, py::str(KindName(property.value.kind())));
+    Set(dict, keys.kind, py::str(Answers::KindName(property.value.kind())));
     Set(dict, keys.value, PropertyValue(property.value));
-    if (property.value.kind() == PtQdrPropVariant::KindTime)
-        Set(dict, keys.utc, UtcText(property.value.getTime()));
+    if (property.value.kind() == PtQdrPropVariant::KindTime) {
+        const std::string utc = Answers::UtcText(property.value.getTime());
+        Set(dict, keys.utc, utc.empty() ? py::object(py::none()) : py::object(Utf8Text(utc)));
+    }
     return dict;
+}
+
+PropertyAnswer PropertyOfDict(py::handle object) {
+    const Keys& keys = DictKeys();
+    const py::dict dict = AsDict(object, "a property");
+    PropertyAnswer property;
+    property.id = py::cast<std::uint32_t>(Get(dict, keys.id));
+    const std::string kindName = Utf8Of(Get(dict, keys.kind));
+    if (kindName == "absent")
+        return property;
+    const std::optional<std::uint32_t> kind = Answers::KindOfName(kindName);
+    if (!kind)
+        throw py::value_error("unknown property kind " + Printable(kindName));
+    property.found = true;
+    const py::object value = Get(dict, keys.value);
+    PtQdrPropVariant& variant = property.value;
+    switch (*kind) {
+    case PtQdrPropVariant::KindString:
+        variant.setString(WideOf(value).c_str());
+        break;
+    case PtQdrPropVariant::KindInt:
+        variant.setInt(py::cast<std::int32_t>(value));
+        break;
+    case PtQdrPropVariant::KindUInt:
+        variant.setUInt(py::cast<std::uint32_t>(value));
+        break;
+    case PtQdrPropVariant::KindDouble:
+        // null in a line read back stands for a double without a JSON number.
+        variant.setDouble(value.is_none() ? std::numeric_limits<double>::quiet_NaN()
+                                          : py::cast<double>(value));
+        break;
+    case PtQdrPropVariant::KindBool:
+        variant.setBool(py::cast<bool>(value));
+        break;
+    case PtQdrPropVariant::KindTime:
+        variant.setTime(SecondsOfValue(value));
+        break;
+    default:
+        break;
+    }
+    return property;
+}
+
+// The reason's word, with its offset and entry where it has them, as the JSON line has them.
+void SetReason(py::dict& dict, const FileAnswers& answers) {
+    const Keys& keys = DictKeys();
+    Set(dict, keys.reason, py::str(PtIOLite_ReasonWord(answers.reason)));
+    if (PtIOLite_ReasonHasOffset(answers.reason))
+        Set(dict, keys.reasonOffset, py::int_(answers.reasonOffset));
+    if (answers.reason == PTIOLITE_REASON_ENTRY_CUT)
+        Set(dict, keys.reasonEntry, py::int_(answers.reasonEntry));
+}
+
+void ReasonOfDict(const py::dict& dict, FileAnswers& answers) {
+    const Keys& keys = DictKeys();
+    const std::string word = Utf8Of(Get(dict, keys.reason));
+    const std::optional<std::int32_t> reason = Answers::ReasonOfWord(word);
+    if (!reason)
+        throw py::value_error("unknown reason " + Printable(word));
+    answers.reason = *reason;
+    if (PtIOLite_ReasonHasOffset(answers.reason))
+        answers.reasonOffset = py::cast<std::uint64_t>(Get(dict, keys.reasonOffset));
+    if (answers.reason == PTIOLITE_REASON_ENTRY_CUT)
+        answers.reasonEntry = py::cast<std::uint32_t>(Get(dict, keys.reasonEntry));
 }
 
 py::object Pair(std::int32_t beforeDot, std::int32_t afterDot) {
@@ -156,8 +244,7 @@ py::object Pair(std::int32_t beforeDot, std::int32_t afterDot) {
 py::object PropertyValue(const PtQdrPropVariant& value) {
     switch (value.kind()) {
     case PtQdrPropVariant::KindString:
-        return Text(value.getString(),
-                    std::char_traits<PtIOLite::WideChar>::length(value.getString()));
+        return WideText(value.getString(), std::char_traits<WideChar>::length(value.getString()));
     case PtQdrPropVariant::KindInt:
         return py::int_(value.getInt());
     case PtQdrPropVariant::KindUInt:
@@ -173,62 +260,88 @@ py::object PropertyValue(const PtQdrPropVariant& value) {
     }
 }
 
-py::str Text(const PtIOLite::WideString& text) { return Text(text.data(), text.size()); }
+py::str Text(const WideString& text) { return WideText(text.data(), text.size()); }
 
-std::vector<FileAnswer> ReadAnswers(const std::vector<FileToRead>& inputs) {
-    std::vector<FileAnswer> answers(inputs.size());
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const FileToRead& input = inputs[i];
-        FileAnswer& answer = answers[i];
-        answer.name = input.name;
-        answer.problem = input.problem;
-        if (!answer.problem.empty())
-            continue;
-        PtIOLite::GetQdrFileFacts(input.libraryPath.c_str(), answer.facts);
-        // The library answers "no" alike for a file it cannot open and one that is no drawing:
-        // as qdrinfo does, a file whose header it could not read is tried here for the reason.
-        if (!answer.facts.opened)
-            answer.problem = CheckReadable(input.opened, input.name);
-    }
+std::vector<FileAnswers> ReadAnswers(const std::vector<Answers::Input>& inputs) {
+    const Answers::PropertyRequest everyProperty{{}, true};
+    std::vector<FileAnswers> answers;
+    answers.reserve(inputs.size());
+    for (const Answers::Input& input : inputs)
+        answers.push_back(Answers::AskFile(input, everyProperty));
     return answers;
 }
 
-py::dict FactsDict(const FileAnswer& answer) {
+py::dict FactsDict(const FileAnswers& answers) {
     const Keys& keys = DictKeys();
     py::dict dict;
-    Set(dict, keys.path, py::str(Printable(answer.name)));
-    Set(dict, keys.readable, py::bool_(answer.problem.empty()));
-    if (!answer.problem.empty()) {
-        Set(dict, keys.error, py::str(answer.problem));
+    Set(dict, keys.path, Utf8Text(Printable(answers.name)));
+    Set(dict, keys.readable, py::bool_(answers.readable()));
+    if (!answers.readable()) {
+        Set(dict, keys.error, Utf8Text(answers.problem));
+        SetReason(dict, answers);
         return dict;
     }
-    const PtIOLite::QdrFileFacts& facts = answer.facts;
-    Set(dict, keys.extension, py::bool_(facts.extension));
-    // Anything the library found: a Forgemont or Marlin answer, a file version or a property.
-    Set(dict, keys.drawing, py::bool_(facts.forgemont || facts.marlin || facts.fileVersion ||
-                                      !facts.forgemontProperties.empty()));
-    Set(dict, keys.forgemont, py::bool_(facts.forgemont));
-    if (facts.fileVersion) {
+    Set(dict, keys.extension, py::bool_(answers.extension));
+    Set(dict, keys.drawing, py::bool_(answers.drawing()));
+    Set(dict, keys.forgemont, py::bool_(answers.forgemont));
+    if (answers.hasVersion) {
         py::dict version;
-        Set(version, keys.text, Text(facts.versionText));
-        Set(version, keys.major, py::int_(facts.major));
-        Set(version, keys.minor, py::int_(facts.minor));
+        Set(version, keys.text, Utf8Text(answers.versionText));
+        Set(version, keys.major, py::int_(answers.major));
+        Set(version, keys.minor, py::int_(answers.minor));
         Set(dict, keys.version, version);
     } else {
         Set(dict, keys.version, py::none());
     }
-    Set(dict, keys.marlin, py::bool_(facts.marlin));
-    // The marker and the pair are those of a Marlin drawing; a pair in a file without a marker
-    // is not reported.
-    Set(dict, keys.marlinMarker, facts.marlin ? py::object(Text(facts.marlinMarker)) : py::none());
-    Set(dict, keys.marlinPair, facts.marlin && facts.marlinPairWritten
-                                   ? Pair(facts.beforeDot, facts.afterDot)
-                                   : py::none());
+    Set(dict, keys.marlin, py::bool_(answers.marlin));
+    Set(dict, keys.marlinMarker,
+        answers.marlin ? py::object(Utf8Text(answers.marlinMarker)) : py::none());
+    Set(dict, keys.marlinPair, answers.hasMarlinPair ? Pair(answers.beforeDot, answers.afterDot)
+                                                     : py::none());
     py::list properties;
-    for (const PtIOLite::QdrFileFacts::Property& property : facts.forgemontProperties)
+    for (const PropertyAnswer& property : answers.properties)
         properties.append(PropertyDict(property));
     Set(dict, keys.props, properties);
+    SetReason(dict, answers);
     return dict;
 }
 
-} // namespace ptiolite_python
+FileAnswers AnswersOfDict(py::handle object) {
+    const Keys& keys = DictKeys();
+    const py::dict dict = AsDict(object, "facts");
+    FileAnswers answers;
+    // The path is shown already: showing it again changes nothing.
+    answers.name = Utf8Of(Get(dict, keys.path));
+    if (!py::cast<bool>(Get(dict, keys.readable))) {
+        answers.problem = Utf8Of(Get(dict, keys.error));
+        ReasonOfDict(dict, answers);
+        return answers;
+    }
+    answers.extension = py::cast<bool>(Get(dict, keys.extension));
+    answers.forgemont = py::cast<bool>(Get(dict, keys.forgemont));
+    const py::object version = Get(dict, keys.version);
+    answers.hasVersion = !version.is_none();
+    if (answers.hasVersion) {
+        const py::dict fields = AsDict(version, "version");
+        answers.versionText = Utf8Of(Get(fields, keys.text));
+        answers.major = py::cast<std::uint32_t>(Get(fields, keys.major));
+        answers.minor = py::cast<std::uint32_t>(Get(fields, keys.minor));
+    }
+    answers.marlin = py::cast<bool>(Get(dict, keys.marlin));
+    const py::object marker = Get(dict, keys.marlinMarker);
+    if (!marker.is_none())
+        answers.marlinMarker = Utf8Of(marker);
+    const py::object pair = Get(dict, keys.marlinPair);
+    answers.hasMarlinPair = !pair.is_none();
+    if (answers.hasMarlinPair) {
+        const py::sequence numbers = py::reinterpret_borrow<py::sequence>(pair);
+        answers.beforeDot = py::cast<std::int32_t>(numbers[0]);
+        answers.afterDot = py::cast<std::int32_t>(numbers[1]);
+    }
+    for (const py::handle property : Get(dict, keys.props))
+        answers.properties.push_back(PropertyOfDict(property));
+    ReasonOfDict(dict, answers);
+    return answers;
+}
+
+} // namespace PtIOLite::Python

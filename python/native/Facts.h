@@ -1,6 +1,9 @@
-// Facts.h - everything the library says about a file, as the dict of one qdrinfo --json --all line.
+// Facts.h - one file's answers as the dict of its qdrinfo --json --all line, and back.
 #ifndef PTIOLITE_PYTHON_FACTS_H
 #define PTIOLITE_PYTHON_FACTS_H
+
+#include "answers/FileAnswers.h"
+#include "answers/Inputs.h"
 
 #include <PtIOLite.h>
 
@@ -9,44 +12,31 @@
 #include <string>
 #include <vector>
 
-namespace ptiolite_python {
-
-// One input to answer for: the name to show, and the name to open with its UTF-16 form, which
-// differ when a relative name is read from another folder than the one it was listed in; or the
-// problem of an input that cannot be read (as qdrinfo words it).
-struct FileToRead {
-    std::string name;
-    std::string opened;
-    PtIOLite::WideString libraryPath;
-    std::string problem;
-};
-
-// The answers about one input: why it could not be read (empty when it was), and the facts.
-struct FileAnswer {
-    std::string name;
-    std::string problem;
-    PtIOLite::QdrFileFacts facts;
-};
+namespace PtIOLite::Python {
 
 // A property value as Python has it: str, int, float, bool, or a datetime in UTC (None for a time
 // the library could not represent, and for a kind it does not know). Needs the interpreter lock.
-pybind11::object PropertyValue(const PtIOLite::PtQdrPropVariant& value);
+pybind11::object PropertyValue(const PtQdrPropVariant& value);
 
-// A text of the library as a str, its lone surrogates as U+FFFD (as qdrinfo writes them).
-pybind11::str Text(const PtIOLite::WideString& text);
+// A text of the library as a str, its lone surrogates kept (qdrinfo writes them as escapes).
+pybind11::str Text(const WideString& text);
 
-// Reads the facts of every input, in order, and as qdrinfo does, whether a file whose header the
-// library did not read opens and gives a byte: an unreadable file is told from one that is no
-// drawing. Touches no Python object, so that it runs with the interpreter lock released. An
+// The answers of every input, in order, with every Forgemont property, as qdrinfo --all asks
+// them. Touches no Python object, so that it runs with the interpreter lock released. An
 // allocation failure passes out as std::bad_alloc, every file closed.
-std::vector<FileAnswer> ReadAnswers(const std::vector<FileToRead>& inputs);
+std::vector<Answers::FileAnswers> ReadAnswers(const std::vector<Answers::Input>& inputs);
 
-// The dict of one answer: the fields, names, order and null rules of qdrinfo's JSON line, with a
-// date-time's value as a datetime in UTC (None for one the library could not represent) and
-// infinite or NaN doubles as floats; the JSON writer of the package turns those back into
-// seconds and null. Needs the interpreter lock.
-pybind11::dict FactsDict(const FileAnswer& answer);
+// The dict of one file's answers: the fields, names, order and null rules of qdrinfo's JSON line,
+// with a date-time's value as a datetime in UTC (None for one the library could not represent)
+// and infinite or NaN doubles as floats. Needs the interpreter lock.
+pybind11::dict FactsDict(const Answers::FileAnswers& answers);
 
-} // namespace ptiolite_python
+// The answers that a dict of FactsDict holds, so that its JSON line is written by qdrinfo's own
+// writer. A date-time's value may also be its seconds (a dict read back from a JSON line) and a
+// double's None. Raises TypeError or KeyError (as the dict's own lookups do) for a dict of
+// another shape. Needs the interpreter lock.
+Answers::FileAnswers AnswersOfDict(pybind11::handle facts);
+
+} // namespace PtIOLite::Python
 
 #endif // PTIOLITE_PYTHON_FACTS_H

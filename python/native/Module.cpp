@@ -4,7 +4,9 @@
 #include "Arguments.h"
 #include "Facts.h"
 
-#include "qdrinfo/Inputs.h"
+#include "answers/Inputs.h"
+#include "answers/JsonLine.h"
+#include "answers/Summary.h"
 
 #include <PtIOLite.h>
 
@@ -17,7 +19,9 @@
 namespace {
 
 namespace py = pybind11;
-using namespace ptiolite_python;
+using namespace PtIOLite::Python;
+using PtIOLite::Answers::FileAnswers;
+using PtIOLite::Answers::Input;
 using PtIOLite::WideString;
 
 bool HasDrawingExtension(py::handle path) {
@@ -74,7 +78,7 @@ py::object Marlin(py::handle path, py::handle marlinType) {
     return marlinType(Text(marker), pair);
 }
 
-py::object ForgemontProperty(py::handle path, py::handle id) {
+py::object ForgemontProperty(py::handle path, py::handle id, py::object missing) {
     const WideString wide = LibraryPath(FileName(path));
     const std::uint32_t propId = PropertyId(id);
     PtIOLite::PtQdrPropVariant value;
@@ -83,7 +87,7 @@ py::object ForgemontProperty(py::handle path, py::handle id) {
         py::gil_scoped_release unlocked;
         found = PtIOLite::GetForgemontAppInfoProperty(wide.c_str(), propId, value);
     }
-    return found ? PropertyValue(value) : py::none();
+    return found ? PropertyValue(value) : missing;
 }
 
 py::object ForgemontPropertyText(py::handle path, py::handle id) {
@@ -113,46 +117,46 @@ py::bytes ForgemontSetBytes() {
     return py::bytes(bytes);
 }
 
-py::list Dicts(const std::vector<FileToRead>& inputs) {
-    std::vector<FileAnswer> answers;
+py::list Dicts(const std::vector<Input>& inputs) {
+    std::vector<FileAnswers> answers;
     {
         py::gil_scoped_release unlocked;
         answers = ReadAnswers(inputs);
     }
     py::list dicts;
-    for (const FileAnswer& answer : answers)
+    for (const FileAnswers& answer : answers)
         dicts.append(FactsDict(answer));
     return dicts;
 }
 
 py::dict Facts(py::handle path) {
     const std::string name = FileName(path);
-    std::vector<qdrinfo::Input> inputs;
+    std::vector<Input> inputs;
     {
         py::gil_scoped_release unlocked;
-        inputs = qdrinfo::CollectInputs({name}, false);
+        inputs = PtIOLite::Answers::CollectInputs({name}, false);
     }
-    const qdrinfo::Input& input = inputs.front();  // one argument, not recursive: one input
-    return Dicts({{input.name, input.name, input.libraryPath, input.problem}})[0];
+    return Dicts(inputs)[0];  // one argument, not recursive: one input
 }
 
-// The inputs that paths stand for, in qdrinfo's order and with its problems, as pairs of the
-// name (bytes) and the problem (None for a file to read): the plain form in which they travel to
-// the workers of a cluster.
+// The inputs that paths stand for, in qdrinfo's order and with its problems, as tuples of the
+// name (bytes), the problem (None for a file to read) and the problem's reason: the plain form in
+// which they travel to the workers of a cluster.
 py::list CollectInputs(py::iterable paths, bool recursive) {
     std::vector<std::string> names;
     for (py::handle path : paths)
         names.push_back(FileName(path));
-    std::vector<qdrinfo::Input> inputs;
+    std::vector<Input> inputs;
     {
         py::gil_scoped_release unlocked;
-        inputs = qdrinfo::CollectInputs(names, recursive);
+        inputs = PtIOLite::Answers::CollectInputs(names, recursive);
     }
     py::list pairs;
-    for (const qdrinfo::Input& input : inputs)
+    for (const Input& input : inputs)
         pairs.append(py::make_tuple(py::bytes(input.name),
                                     input.problem.empty() ? py::object(py::none())
-                                                          : py::object(py::str(input.problem))));
+                                                          : py::object(py::str(input.problem)),
+                                    input.reason));
     return pairs;
 }
 
@@ -161,21 +165,48 @@ py::list CollectInputs(py::iterable paths, bool recursive) {
 // cluster runs elsewhere), and shown as it is.
 py::list ReadInputs(py::iterable pairs, py::object folder) {
     const std::string base = folder.is_none() ? std::string() : FileName(folder);
-    std::vector<FileToRead> inputs;
+    std::vector<Input> inputs;
     for (py::handle pair : pairs) {
         const py::sequence items = py::reinterpret_borrow<py::sequence>(pair);
-        FileToRead input{items[0].cast<std::string>(), {}, {}, {}};
+        Input input{items[0].cast<std::string>(), {}, PTIOLITE_REASON_NOT_OPENED, {}};
         if (!items[1].is_none()) {
             input.problem = items[1].cast<std::string>();
-        } else {
-            const bool relative = input.name.rfind('/', 0) != 0;
-            input.opened = base.empty() || !relative ? input.name : base + "/" + input.name;
-            input.libraryPath = LibraryPath(input.opened);
+            input.reason = items[2].cast<std::int32_t>();
+        } else if (!base.empty() && input.name.rfind('/', 0) != 0) {
+            input.opened = base + "/" + input.name;
+            LibraryPath(input.opened);  // raises ValueError when the library cannot be given it
         }
         inputs.push_back(std::move(input));
     }
     return Dicts(inputs);
 }
+
+// The JSON line of a facts dict, without its line break, from qdrinfo's own writer.
+std::string JsonLine(py::handle facts) {
+    std::string line = PtIOLite::Answers::JsonLine(AnswersOfDict(facts));
+    line.pop_back();
+    return line;
+}
+
+// qdrinfo's summary of facts dicts: their counts, its line and its exit status.
+class Tally {
+public:
+    void add(py::handle facts) {
+        const py::dict dict = py::reinterpret_borrow<py::dict>(facts);
+        const bool readable = dict["readable"].cast<bool>();
+        if (!readable) {
+            tally_.add(false, false, false, false);
+            return;
+        }
+        tally_.add(true, dict["forgemont"].cast<bool>(), dict["marlin"].cast<bool>(),
+                   dict["drawing"].cast<bool>());
+    }
+    std::string text() const { return tally_.text(); }
+    int exitStatus() const { return tally_.exitStatus(); }
+
+private:
+    PtIOLite::Answers::Tally tally_;
+};
 
 } // namespace
 
@@ -205,8 +236,10 @@ PYBIND11_MODULE(_ptiolite, module) {
         "Marlin(marker, pair) for a Marlin drawing, pair being (before_dot, after_dot) or None "
         "when the file holds none; None for any other file.");
     module.def("forgemont_property", &ForgemontProperty, py::arg("path"), py::arg("prop_id"),
+               py::arg("default") = py::none(),
                "The value of a Forgemont property as str, int, float, bool or datetime (UTC); "
-               "None when the file has none, and for a date-time the library cannot represent.");
+               "None for a date-time the library cannot represent, and default (None unless "
+               "given) when the file has no such property.");
     module.def("forgemont_property_text", &ForgemontPropertyText, py::arg("path"),
                py::arg("prop_id"),
                "A Forgemont property as the library's text: '' when its value is not a text; "
@@ -214,6 +247,13 @@ PYBIND11_MODULE(_ptiolite, module) {
     module.def("facts", &Facts, py::arg("path"),
                "Everything the library says about the file, as a dict with the fields of one "
                "line of qdrinfo --json --all.");
+    module.def("json_line", &JsonLine, py::arg("facts"),
+               "The facts dict as qdrinfo --json writes it, one line without its line break.");
+    py::class_<Tally>(module, "Tally", "The counts of qdrinfo's summary line.")
+        .def(py::init<>())
+        .def("add", &Tally::add, py::arg("facts"), "Counts one facts dict.")
+        .def("text", &Tally::text, "The summary line, as qdrinfo writes it.")
+        .def("exit_status", &Tally::exitStatus, "qdrinfo's exit status for the files counted.");
     module.def("_collect_inputs", &CollectInputs, py::arg("paths"), py::arg("recursive"));
     module.def("_read_inputs", &ReadInputs, py::arg("inputs"), py::arg("folder") = py::none());
     module.attr("FORGEMONT_SET") =

@@ -7,32 +7,8 @@ import sys
 import ptiolite
 
 
-class Tally:
-    """The counts of qdrinfo's summary line."""
-
-    def __init__(self):
-        self.files = self.read = self.forgemont = self.marlin = 0
-        self.not_drawings = self.unreadable = 0
-
-    def add(self, facts):
-        self.files += 1
-        if not facts["readable"]:
-            self.unreadable += 1
-            return
-        self.read += 1
-        self.forgemont += facts["forgemont"]
-        self.marlin += facts["marlin"]
-        self.not_drawings += not facts["drawing"]
-
-    def text(self):
-        files = f"{self.files} file" + ("" if self.files == 1 else "s")
-        not_drawings = f"{self.not_drawings} " + (
-            "not a drawing" if self.not_drawings == 1 else "not drawings")
-        return (f"{files}: {self.read} read ({self.forgemont} Forgemont, {self.marlin} Marlin, "
-                f"{not_drawings}), {self.unreadable} unreadable")
-
-    def exit_status(self):
-        return 0 if self.not_drawings == 0 and self.unreadable == 0 else 1
+# The counts of qdrinfo's summary line, its text and its exit status.
+Tally = ptiolite._ptiolite.Tally
 
 
 def jobs_count(text):

@@ -2,8 +2,6 @@
 workers of a Dask cluster, answered in the order of the list."""
 import collections
 import concurrent.futures
-import datetime
-import json
 import math
 import os
 import uuid
@@ -18,9 +16,6 @@ LOCAL_CHUNK = 512
 # Files per task on a cluster: a few thousand, so that the scheduler's cost per task is small
 # beside the reading.
 CLUSTER_PARTITION = 4096
-
-_EPOCH = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
-_SECOND = datetime.timedelta(seconds=1)
 
 
 def scan(paths_or_folders, client=None, recursive=True, jobs=None, partition_size=None):
@@ -117,36 +112,5 @@ def _read_chunk(chunk, folder):
     return _Chunk(_ptiolite._read_inputs(chunk.items, folder))
 
 
-def json_line(facts):
-    """The facts dict as qdrinfo --json writes it, one line without its line break: a date-time
-    as its seconds since 1970 (-1 for one the library could not represent) and an infinite or
-    NaN double as null."""
-    try:
-        line = _encode(facts)
-    except ValueError:  # an infinite or NaN double
-        line = None
-    # A date-time the library could not represent is None with "utc" null. Inside a JSON text a
-    # quote is escaped, so these bytes stand for nothing else.
-    if line is None or '"utc":null' in line:
-        props = [_json_property(p) for p in facts["props"]]
-        line = _encode(dict(facts, props=props))
-    return line
-
-
-def _seconds(value):
-    if isinstance(value, datetime.datetime):
-        return (value - _EPOCH) // _SECOND
-    raise TypeError(f"{type(value).__name__} is not a facts value")
-
-
-_encode = json.JSONEncoder(ensure_ascii=False, separators=(",", ":"), allow_nan=False,
-                           default=_seconds).encode
-
-
-def _json_property(prop):
-    value = prop.get("value")
-    if prop["kind"] == "datetime" and value is None:
-        return dict(prop, value=-1)
-    if prop["kind"] == "double" and not math.isfinite(value):
-        return dict(prop, value=None)
-    return prop
+# The facts dict's JSON line as qdrinfo --json writes it, from qdrinfo's own writer.
+json_line = _ptiolite.json_line

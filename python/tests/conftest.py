@@ -8,6 +8,8 @@ import sys
 
 import pytest
 
+from line_schema import check_line
+
 SAMPLES = pathlib.Path(os.environ["PTIOLITE_SAMPLES"])
 QDRINFO = os.environ["PTIOLITE_QDRINFO"]
 QDRMAKE = os.environ["PTIOLITE_QDRMAKE"]
@@ -26,8 +28,10 @@ def run_qdrinfo(*arguments, cwd=None):
 
 
 def qdrinfo_lines(*arguments, cwd=None):
-    """The JSON lines (without line breaks) that qdrinfo --json --all writes for the arguments."""
-    return run_qdrinfo(*arguments, cwd=cwd).stdout.decode().splitlines()
+    """The JSON lines (without line breaks) that qdrinfo --json --all writes for the arguments,
+    each checked against the line's schema."""
+    return [check_line(line)
+            for line in run_qdrinfo(*arguments, cwd=cwd).stdout.decode().splitlines()]
 
 
 def run_module(*arguments, cwd=None, env=None):

@@ -103,7 +103,7 @@ def test_a_missing_file_is_an_answer(tmp_path):
     assert ptiolite.forgemont_property_text(missing, 258) is None
     assert ptiolite.facts(missing) == {
         "path": str(missing), "readable": False,
-        "error": f"cannot open '{missing}': No such file or directory"}
+        "error": f"cannot open '{missing}': No such file or directory", "reason": "not-opened"}
 
 
 PATH_QUERIES = [

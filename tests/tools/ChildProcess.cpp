@@ -40,7 +40,7 @@ namespace {
 
 std::wstring Wide(const std::string& text) {
     std::wstring wide;
-    if (!ptiolite_tools::DecodeUtf8(text, wide, ptiolite_tools::Utf8Decoding::KeepSurrogates))
+    if (!PtIOLite::Tools::DecodeUtf8(text, wide, PtIOLite::Tools::Utf8Decoding::KeepSurrogates))
         throw std::runtime_error("argument is not UTF-8: " + text);
     return wide;
 }

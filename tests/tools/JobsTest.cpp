@@ -26,13 +26,13 @@ struct Counts {
     std::uint64_t unreadable = 0;
     std::uint32_t kind = 0;
 };
-using FileOutcome = qdrinfo::FileOutcome<Counts>;
+using FileOutcome = PtIOLite::Qdrinfo::FileOutcome<Counts>;
 
 constexpr std::chrono::milliseconds Interval{10};
 
 template <typename Work, typename Deliver>
 void RunJobs(std::size_t count, unsigned jobs, unsigned processLimit, Work work, Deliver deliver) {
-    qdrinfo::RunJobs<Counts>(count, jobs, processLimit, work, deliver, [](std::size_t) {},
+    PtIOLite::Qdrinfo::RunJobs<Counts>(count, jobs, processLimit, work, deliver, [](std::size_t) {},
                              Interval);
 }
 

@@ -7,12 +7,20 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -43,10 +51,18 @@ std::vector<std::string> Lines(const std::string& out) {
     return lines;
 }
 
+// Every JSON line the tests read, checked against the line's schema when the test program ends.
+std::vector<std::string>& LinesRead() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
 std::vector<json> JsonLines(const std::string& out) {
     std::vector<json> lines;
-    for (const std::string& line : Lines(out))
+    for (const std::string& line : Lines(out)) {
         lines.push_back(json::parse(line));
+        LinesRead().push_back(line);
+    }
     return lines;
 }
 
@@ -60,6 +76,34 @@ protected:
     static void TearDownTestSuite() {
         delete zone_;
         zone_ = nullptr;
+        CheckLinesReadAgainstTheSchema();
+    }
+
+    // The schema's checker is Python's jsonschema, given all lines of the suite at once.
+    static void CheckLinesReadAgainstTheSchema() {
+#ifdef PTIOLITE_SCHEMA_PYTHON
+        if (LinesRead().empty())
+            return;
+        const PtIOLite::Fixture::TempFolder folder;
+        std::string all;
+        for (const std::string& line : LinesRead())
+            all += line + "\n";
+        folder.write("lines.jsonl", PtIOLite::Fixture::Bytes(all.begin(), all.end()));
+        const char* const check =
+            "import json, sys, jsonschema\n"
+            "schema = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+            "validator = jsonschema.Draft202012Validator(schema)\n"
+            "bad = [(line, error.message) for line in open(sys.argv[2], encoding='utf-8')\n"
+            "       for error in validator.iter_errors(json.loads(line))]\n"
+            "for line, message in bad: print(message, 'in', line.strip())\n"
+            "sys.exit(1 if bad else 0)\n";
+        const ChildResult checked =
+            RunChild(PTIOLITE_SCHEMA_PYTHON,
+                     {"-c", check, PTIOLITE_LINE_SCHEMA, (folder.path() / "lines.jsonl").string()},
+                     folder.path());
+        EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+        LinesRead().clear();
+#endif
     }
 
     void SetUp() override {
@@ -72,12 +116,27 @@ protected:
         return RunChild(Tool(), arguments, work_);
     }
 
+#ifndef _WIN32
+    // Runs the tool with the shell's redirections of its standard streams (">/dev/full").
+    ChildResult runRedirected(const std::string& redirections,
+                              const std::vector<std::string>& arguments) const {
+        std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" " + redirections,
+                                          Tool().string()};
+        shell.insert(shell.end(), arguments.begin(), arguments.end());
+        return RunChild("/bin/sh", shell, work_);
+    }
+#endif
+
     // Copies a sample to the name, given in UTF-8 (a narrow path on Windows would be read in the
     // ANSI code page).
     void copySample(const char* sample, const std::string& to) const {
         const fs::path target = work_ / fs::u8path(to);
         fs::create_directories(target.parent_path());
         fs::copy_file(work_ / "samples" / sample, target);
+    }
+
+    void writeText(const char* name, const std::string& text) const {
+        folder_.write(name, PtIOLite::Fixture::Bytes(text.begin(), text.end()));
     }
 
     static PtIOLite::TestSupport::ScopedTimeZone* zone_;
@@ -98,8 +157,9 @@ TEST_F(Qdrinfo, ShowsEachSampleInAlignedText) {
         int status;
         std::string out;
     };
-    // Older-version and damaged drawings look alike: the library reads nothing in them.
-    const auto NotADrawing = [](const std::string& name) {
+    // Older-version and damaged drawings look alike, but for why: the library reads nothing in
+    // them.
+    const auto NotADrawing = [](const std::string& name, const std::string& why) {
         return name +
                "\n"
                "  extension  yes\n"
@@ -107,6 +167,7 @@ TEST_F(Qdrinfo, ShowsEachSampleInAlignedText) {
                "  version    none\n"
                "  marlin     no\n"
                "  drawing    no: the library found no Forgemont or Marlin information\n"
+               "  why        " + why + "\n"
                "\n";
     };
     std::vector<std::string> forgemont = EveryKind;
@@ -138,7 +199,8 @@ TEST_F(Qdrinfo, ShowsEachSampleInAlignedText) {
          "\n"
          "1 file: 1 read (0 Forgemont, 1 Marlin, 0 not drawings), 0 unreadable\n"},
         {{"samples/older.qdr", "samples/damaged.qdr"}, 1,
-         NotADrawing("samples/older.qdr") + NotADrawing("samples/damaged.qdr") +
+         NotADrawing("samples/older.qdr", "no-block") +
+             NotADrawing("samples/damaged.qdr", "entry-cut (entry 0, at byte 504)") +
              "2 files: 2 read (0 Forgemont, 0 Marlin, 2 not drawings), 0 unreadable\n"},
     };
     for (const Case& c : cases) {
@@ -211,7 +273,8 @@ TEST_F(Qdrinfo, JsonLinesCarryEveryAnswerUnderStableNames) {
             {"id": 258, "kind": "text", "value": "Forgemont Designer 12"},
             {"id": 302, "kind": "double", "value": 2.5},
             {"id": 304, "kind": "datetime", "value": 1715938200, "utc": "2024-05-17T09:30:00Z"},
-            {"id": 999, "kind": "absent"}]})"));
+            {"id": 999, "kind": "absent"}],
+        "reason": "read-whole"})"));
 
     const json& marlin = lines[2];
     EXPECT_EQ(marlin.at("drawing"), true);
@@ -231,7 +294,13 @@ TEST_F(Qdrinfo, JsonLinesCarryEveryAnswerUnderStableNames) {
     }
 
     EXPECT_EQ(lines[4], json::parse(R"({"path": "missing.qdr", "readable": false,
-        "error": "cannot open 'missing.qdr': No such file or directory"})"));
+        "error": "cannot open 'missing.qdr': No such file or directory", "reason": "not-opened"})"));
+    // Why the files that are no drawings are none, and where the damaged one ends.
+    EXPECT_EQ(lines[0].at("reason"), "entry-cut");
+    EXPECT_EQ(lines[0].at("reason_offset"), 504);
+    EXPECT_EQ(lines[0].at("reason_entry"), 0);
+    EXPECT_EQ(lines[3].at("reason"), "no-block");
+    EXPECT_FALSE(lines[3].contains("reason_offset"));
 
     // The fields come in the documented order, which scripts reading the text may rely on.
     const auto Keys = [](const nlohmann::ordered_json& object) {
@@ -244,13 +313,15 @@ TEST_F(Qdrinfo, JsonLinesCarryEveryAnswerUnderStableNames) {
     const nlohmann::ordered_json read = nlohmann::ordered_json::parse(rawLines[1]);
     EXPECT_EQ(Keys(read), (std::vector<std::string>{"path", "readable", "extension", "drawing",
                                                     "forgemont", "version", "marlin",
-                                                    "marlin_marker", "marlin_pair", "props"}));
+                                                    "marlin_marker", "marlin_pair", "props",
+                                                    "reason"}));
     EXPECT_EQ(Keys(read.at("version")), (std::vector<std::string>{"text", "major", "minor"}));
     EXPECT_EQ(Keys(read.at("props").at(0)), (std::vector<std::string>{"id", "kind", "value"}));
     EXPECT_EQ(Keys(read.at("props").at(2)),
               (std::vector<std::string>{"id", "kind", "value", "utc"}));
     EXPECT_EQ(Keys(nlohmann::ordered_json::parse(rawLines[4])),
-              (std::vector<std::string>{"path", "readable", "error"}));
+              (std::vector<std::string>{"path", "readable", "error", "reason"}));
+    EXPECT_EQ(Keys(nlohmann::ordered_json::parse(rawLines[0])).back(), "reason_entry");
 }
 
 // --all lists the Forgemont set's properties after those asked for by id, in the set's order, in
@@ -349,7 +420,7 @@ TEST_F(Qdrinfo, AnswersHelpAndVersion) {
 
     const ChildResult version = run({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "qdrinfo " PTIOLITE_VERSION "\n");
+    EXPECT_EQ(version.out, "qdrinfo " PTIOLITE_VERSION ", JSON line schema 2\n");
 }
 
 TEST_F(Qdrinfo, RecursesIntoFoldersForFilesWithTheDrawingExtension) {
@@ -417,5 +488,222 @@ TEST_F(Qdrinfo, GivesTheSameOutputWhateverTheNumberOfJobs) {
         }
     }
 }
+
+// A value's control characters (C0, DEL, C1) and lone surrogates are escaped in both layouts, as
+// JSON escapes them, so that a drawing's text cannot steer the terminal that shows it.
+TEST_F(Qdrinfo, ShowsNoControlCharacterOfAValue) {
+    using PtIOLite::Fixture::ForgemontDrawing;
+    using PtIOLite::Fixture::TextProp;
+    std::u16string surrogate = u"x";
+    surrogate.push_back(static_cast<char16_t>(0xD800));
+    surrogate += u"y";
+    folder_.write("controls.qdr",
+                  ForgemontDrawing(TextProp(258, u"a\u007Fb\u0085c\u009B[2Jd\u0007") +
+                                   TextProp(259, surrogate)));
+    const char* const escapedControls = R"("a\u007fb\u0085c\u009b[2Jd\u0007")";
+    const char* const escapedSurrogate = R"("x\ud800y")";
+
+    const ChildResult text = run({"--prop", "258", "--prop", "259", "controls.qdr"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find(std::string("  prop 258   text      ") + escapedControls + "\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find(std::string("  prop 259   text      ") + escapedSurrogate + "\n"),
+              std::string::npos)
+        << text.out;
+
+    const ChildResult asJson = run({"--json", "--all", "controls.qdr"});
+    EXPECT_EQ(asJson.status, 0) << asJson.err;
+    EXPECT_NE(asJson.out.find(std::string(R"({"id":258,"kind":"text","value":)") +
+                              escapedControls + "}"),
+              std::string::npos)
+        << asJson.out;
+    EXPECT_NE(asJson.out.find(std::string(R"({"id":259,"kind":"text","value":)") +
+                              escapedSurrogate + "}"),
+              std::string::npos)
+        << asJson.out;
+
+    for (const std::string* out : {&text.out, &asJson.out}) {
+        for (const std::string raw : {"\x7F", "\x07", "\xC2\x85", "\xC2\x9B", "\xED\xA0\x80"})
+            EXPECT_EQ(out->find(raw), std::string::npos) << *out;
+    }
+}
+
+// Only what begins with '-' is an option, on every platform: "/json" is a file, and so is an
+// absolute POSIX name.
+TEST_F(Qdrinfo, TakesAnArgumentThatBeginsWithASlashForAPath) {
+    const ChildResult result = run({"/json", "/all", "samples/marlin.qdr"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "qdrinfo: cannot open '/json': No such file or directory\n"
+                          "qdrinfo: cannot open '/all': No such file or directory\n");
+    EXPECT_EQ(result.out.substr(0, std::string("samples/marlin.qdr\n").size()),
+              "samples/marlin.qdr\n");
+#ifndef _WIN32
+    const std::string absolute = (work_ / "samples" / "forgemont.qdr").string();
+    const ChildResult read = run({"--json", absolute});
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(JsonLines(read.out).at(0).at("path"), absolute);
+#endif
+}
+
+// --files-from reads the files named in a list after the FILE arguments, as files (never walked,
+// also with -r), one per line or, with -0, each ended by a NUL; a list that cannot be read is a
+// usage error.
+TEST_F(Qdrinfo, ReadsTheFilesNamedInAList) {
+    copySample("marlin.qdr", "with space.qdr");
+    writeText("lines.txt", "samples/forgemont.qdr\r\n\nmissing.qdr\nwith space.qdr");
+    writeText("names.nul", std::string("with space.qdr\0samples/forgemont.qdr\0", 38));
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> paths;
+        std::string err;
+    };
+    const std::string missing = "qdrinfo: cannot open 'missing.qdr': No such file or directory\n";
+    const Case cases[] = {
+        {{"--files-from", "lines.txt", "samples/older.qdr"},
+         1,
+         {"samples/older.qdr", "samples/forgemont.qdr", "missing.qdr", "with space.qdr"},
+         missing + "qdrinfo: 4 files: 3 read (1 Forgemont, 1 Marlin, 1 not a drawing), "
+                   "1 unreadable\n"},
+        {{"-0", "--files-from", "names.nul", "-r"},
+         0,
+         {"with space.qdr", "samples/forgemont.qdr"},
+         "qdrinfo: 2 files: 2 read (1 Forgemont, 1 Marlin, 0 not drawings), 0 unreadable\n"},
+        {{"--files-from", "nolist.txt"},
+         2,
+         {},
+         "qdrinfo: cannot read the list of files 'nolist.txt': No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.at(1));
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("--json");
+        const ChildResult result = run(arguments);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+        std::vector<std::string> paths;
+        for (const json& line : JsonLines(result.out))
+            paths.push_back(line.at("path"));
+        EXPECT_EQ(paths, c.paths);
+    }
+    const ChildResult alone = run({"-0", "samples/forgemont.qdr"});
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_EQ(alone.out, "");
+}
+
+#ifndef _WIN32
+// Every entry with the drawing extension is answered once: a pipe, a socket, a broken or looping
+// link and a link to a folder with the system's reason, a link to a drawing as the drawing. A
+// broken link without the extension hides no drawing and is left out.
+TEST_F(Qdrinfo, RecursionReportsEveryEntryWithTheDrawingExtension) {
+    copySample("forgemont.qdr", "tree/a.qdr");
+    copySample("marlin.qdr", "tree/sub/z.qdr");
+    const fs::path tree = work_ / "tree";
+    ASSERT_EQ(::mkfifo((tree / "b-pipe.qdr").c_str(), 0600), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    // Bound by a name relative to the work folder, which fits the address whatever the folder.
+    const std::string socketName = "tree/c-socket.qdr";
+    const fs::path current = fs::current_path();
+    fs::current_path(work_);
+    std::copy(socketName.begin(), socketName.end(), address.sun_path);
+    const int bound = ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    fs::current_path(current);
+    ASSERT_EQ(bound, 0);
+    fs::create_symlink("nowhere.qdr", tree / "d-dangling.qdr");
+    fs::create_symlink("e-loop.qdr", tree / "e-loop.qdr");
+    fs::create_symlink("sub", tree / "f-folder.qdr");
+    fs::create_symlink("a.qdr", tree / "g-linked.qdr");
+    fs::create_symlink("nowhere", tree / "notes");
+
+    const ChildResult result = run({"--json", "-r", "tree"});
+    ::close(listener);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "qdrinfo: cannot open 'tree/b-pipe.qdr': not a regular file\n"
+              "qdrinfo: cannot open 'tree/c-socket.qdr': not a regular file\n"
+              "qdrinfo: cannot open 'tree/d-dangling.qdr': No such file or directory\n"
+              "qdrinfo: cannot open 'tree/e-loop.qdr': Too many levels of symbolic links\n"
+              "qdrinfo: 'tree/f-folder.qdr' is a link to a folder, which -r does not follow\n"
+              "qdrinfo: 8 files: 3 read (2 Forgemont, 1 Marlin, 0 not drawings), "
+              "5 unreadable\n");
+    std::vector<std::string> paths;
+    for (const json& line : JsonLines(result.out))
+        paths.push_back(line.at("path"));
+    EXPECT_EQ(paths, (std::vector<std::string>{
+                         "tree/a.qdr", "tree/b-pipe.qdr", "tree/c-socket.qdr",
+                         "tree/d-dangling.qdr", "tree/e-loop.qdr", "tree/f-folder.qdr",
+                         "tree/g-linked.qdr", "tree/sub/z.qdr"}));
+}
+
+// "-" is standard input, a file as well as a pipe; a name may hold a line break there with -0.
+TEST_F(Qdrinfo, ReadsTheListFromStandardInput) {
+    copySample("marlin.qdr", "new\nline.qdr");
+    writeText("names.nul", std::string("new\nline.qdr\0samples/forgemont.qdr", 35));
+    const std::vector<std::string> arguments = {"--json", "-0", "--files-from", "-"};
+    const ChildResult fromFile = runRedirected("<names.nul", arguments);
+    std::vector<std::string> piped = {"-c", "cat names.nul | \"$0\" \"$@\"", Tool().string()};
+    piped.insert(piped.end(), arguments.begin(), arguments.end());
+    const ChildResult fromPipe = RunChild("/bin/sh", piped, work_);
+    for (const ChildResult* result : {&fromFile, &fromPipe}) {
+        EXPECT_EQ(result->status, 0) << result->err;
+        std::vector<std::string> paths;
+        for (const json& line : JsonLines(result->out))
+            paths.push_back(line.at("path"));
+        // The name is shown with its line break as a byte escape; the file behind it was read.
+        EXPECT_EQ(paths, (std::vector<std::string>{"new\\x0Aline.qdr", "samples/forgemont.qdr"}));
+    }
+}
+
+// A failed write ends the run with its own message and status, whatever the output: no file after
+// it is read, so the missing file at the end is never reached.
+TEST_F(Qdrinfo, EndsWithAMessageWhenStandardOutputFails) {
+    for (int i = 0; i < 300; ++i)
+        copySample("forgemont.qdr", "many/" + std::to_string(i) + ".qdr");
+    const std::vector<std::vector<std::string>> runs = {
+        {"--help"},
+        {"--version"},
+        {"-r", "many", "gone.qdr"},
+        {"--json", "-j", "4", "-r", "many", "gone.qdr"},
+    };
+    for (const std::vector<std::string>& arguments : runs) {
+        SCOPED_TRACE(arguments.front());
+        const ChildResult result = runRedirected(">/dev/full", arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "qdrinfo: cannot write standard output\n");
+    }
+}
+
+// When descriptors run out, a file that could not be opened is unreadable with the system's
+// reason, never counted as no drawing.
+TEST_F(Qdrinfo, CountsAFileThatRanOutOfDescriptorsAsUnreadable) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own in the tool";
+#endif
+    for (int i = 0; i < 400; ++i)
+        copySample("forgemont.qdr", "many/" + std::to_string(i) + ".qdr");
+    // Standard input, output and error, and two more for eight threads at once.
+    std::vector<std::string> limited = {"-c", "ulimit -n 5; exec \"$0\" \"$@\"",
+                                        Tool().string(), "--json", "-j", "8", "-r", "many"};
+    const ChildResult result = RunChild("/bin/sh", limited, work_);
+    const std::vector<json> lines = JsonLines(result.out);
+    ASSERT_EQ(lines.size(), 400u) << result.err;
+    std::size_t unreadable = 0;
+    for (const json& line : lines) {
+        if (line.at("readable") == false) {
+            ++unreadable;
+            EXPECT_NE(line.at("error").get<std::string>().find(": Too many open files"),
+                      std::string::npos)
+                << line;
+        } else {
+            EXPECT_EQ(line.at("drawing"), true) << line;
+        }
+    }
+    EXPECT_EQ(result.status, unreadable == 0 ? 0 : 1);
+}
+#endif
 
 } // namespace

@@ -8,11 +8,11 @@
 namespace {
 
 using PtIOLite::WideString;
-using ptiolite_tools::DecodeUtf8;
-using ptiolite_tools::EncodeUtf8;
-using ptiolite_tools::LoneSurrogates;
-using ptiolite_tools::Printable;
-using ptiolite_tools::Utf8Decoding;
+using PtIOLite::Tools::DecodeUtf8;
+using PtIOLite::Tools::EncodeUtf8;
+using PtIOLite::Tools::LoneSurrogates;
+using PtIOLite::Tools::Printable;
+using PtIOLite::Tools::Utf8Decoding;
 
 WideString Units(std::initializer_list<unsigned> units) {
     WideString text;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace ptiolite_tools {
+namespace PtIOLite::Tools {
 
 // Names travel through the tools as byte strings that are UTF-8 when the platform's name is valid
 // Unicode: on Linux the bytes the system gives; on Windows the wide name encoded as UTF-8, with a
@@ -24,6 +24,35 @@ std::string NameOf(const std::filesystem::path& path);
 // True for a character that ends a folder in a name ('/' everywhere, '\' on Windows as well).
 bool IsSeparator(char c);
 
+// What opening a file for reading found. It never waits: a pipe without a writer, a device or a
+// file locked by another program is answered at once.
+struct FileCheck {
+    enum Outcome {
+        Readable,    // a regular file whose first byte (if it has one) could be read
+        Folder,      // a folder
+        CannotOpen,  // reason says why: the system's words, or "not a regular file"
+        CannotRead,
+    };
+    Outcome outcome = Readable;
+    std::string reason;
+};
+
+// The system's words for its error code (errno; on Windows GetLastError's code), in the C
+// library's words where the two systems mean the same ("No such file or directory",
+// "Permission denied", "Too many open files"); "the system gave no reason" for 0.
+std::string SystemErrorText(int code);
+
+// Opens the file of a name (in the form above) without blocking, refuses what is not a regular
+// file, reads one byte and closes it again on every path. The reasons are worded alike on both
+// platforms where the systems mean the same ("No such file or directory", "Permission denied").
+// Never fails otherwise.
+FileCheck CheckRegularFile(const std::string& name);
+
+// Reads the whole of the file of a name, or of standard input for "-", as bytes. Returns false
+// with the system's reason when it cannot be opened or read. It may wait: the list is the
+// caller's own (a pipe from another program, say).
+bool ReadWholeFile(const std::string& name, std::string& content, std::string& reason);
+
 // True when stream is an interactive terminal (a console on Windows).
 bool IsTerminal(std::FILE* stream);
 
@@ -31,6 +60,6 @@ bool IsTerminal(std::FILE* stream);
 // console show UTF-8; a no-op where that is already so.
 void UseUtf8Output();
 
-} // namespace ptiolite_tools
+} // namespace PtIOLite::Tools
 
 #endif // PTIOLITE_TOOLS_PLATFORM_H

@@ -1,7 +1,7 @@
 // Unicode.cpp - the printable form of a name, over the library's reading of UTF-8.
 #include "common/Unicode.h"
 
-namespace ptiolite_tools {
+namespace PtIOLite::Tools {
 
 std::string Printable(std::string_view name) {
     static constexpr char Hex[] = "0123456789ABCDEF";
@@ -27,4 +27,4 @@ std::string Printable(std::string_view name) {
     return out;
 }
 
-} // namespace ptiolite_tools
+} // namespace PtIOLite::Tools

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace ptiolite_tools {
+namespace PtIOLite::Tools {
 
 // How DecodeUtf8 treats what is not UTF-8: Strict, KeepSurrogates or Replace.
 using Utf8Decoding = PtIOLite::Text::Utf8Decoding;
@@ -43,6 +43,6 @@ std::string Printable(std::string_view name);
 // The name in single quotes, as messages show it: "'" + Printable(name) + "'". Never fails.
 inline std::string Quoted(std::string_view name) { return "'" + Printable(name) + "'"; }
 
-} // namespace ptiolite_tools
+} // namespace PtIOLite::Tools
 
 #endif // PTIOLITE_TOOLS_UNICODE_H

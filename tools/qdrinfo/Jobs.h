@@ -19,7 +19,7 @@
 #include <string_view>
 #include <type_traits>
 
-namespace qdrinfo {
+namespace PtIOLite::Qdrinfo {
 
 // What the main process needs of one file, made by the job that read the file: its part of
 // standard output, its message for standard error, and its counts for the summary.
@@ -69,31 +69,31 @@ FileOutcome<Counts> DecodeOutcome(std::string_view bytes) {
 // Calls work(i) for every i below count, `jobs` at a time, and deliver(i, outcome) on the
 // calling thread for i = 0, 1, ... in order; tick(delivered) about every interval while it waits.
 // Where processes are to be had, the jobs run in up to `processLimit` processes, as many threads
-// in each as make up the jobs (ProcessJobs.h); elsewhere in threads of this process. With one
-// job, or one file, the work runs on the calling thread between the deliveries. Exceptions pass
-// as RunOrdered's do (OrderedJobs.h). Call it while this process has no other thread.
+// in each as make up the jobs (ProcessJobs.h); elsewhere, and where the processes cannot be made
+// (descriptors or processes run out), in threads of this process. With one job, or one file, the
+// work runs on the calling thread between the deliveries. Exceptions pass as RunOrdered's do
+// (OrderedJobs.h). Call it while this process has no other thread.
 template <typename Counts>
 void RunJobs(std::size_t count, unsigned jobs, unsigned processLimit,
              const std::function<FileOutcome<Counts>(std::size_t)>& work,
              const std::function<void(std::size_t, FileOutcome<Counts>)>& deliver,
              const std::function<void(std::size_t)>& tick, std::chrono::milliseconds interval) {
 #if QDRINFO_PROCESS_JOBS
-    if (jobs > 1 && count > 1 && processLimit > 1) {
+    if (jobs > 1 && count > 1 && processLimit > 1 &&
         RunOrderedInProcesses(
             count, std::min(jobs, processLimit), jobs,
             [&](std::size_t i) { return detail::EncodeOutcome(work(i)); },
             [&](std::size_t i, std::string_view bytes) {
                 deliver(i, detail::DecodeOutcome<Counts>(bytes));
             },
-            tick, interval);
+            tick, interval))
         return;
-    }
 #else
     (void)processLimit;
 #endif
     RunOrdered<FileOutcome<Counts>>(count, jobs, work, deliver, tick, interval);
 }
 
-} // namespace qdrinfo
+} // namespace PtIOLite::Qdrinfo
 
 #endif // PTIOLITE_QDRINFO_JOBS_H

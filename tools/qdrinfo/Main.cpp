@@ -1,11 +1,13 @@
 // Main.cpp - qdrinfo: shows what ptiolite answers about QDR drawing files, for people or scripts.
+#include "answers/FileAnswers.h"
+#include "answers/Inputs.h"
+#include "answers/JsonLine.h"
+#include "answers/Summary.h"
 #include "common/CommandLine.h"
 #include "common/Platform.h"
 #include "common/Unicode.h"
-#include "qdrinfo/Answers.h"
-#include "qdrinfo/Inputs.h"
 #include "qdrinfo/Jobs.h"
-#include "qdrinfo/Report.h"
+#include "qdrinfo/TextLayout.h"
 
 #include <CLI/CLI.hpp>
 
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -21,23 +24,24 @@
 
 namespace {
 
-using namespace qdrinfo;
-using ptiolite_tools::IsTerminal;
-using ptiolite_tools::ParseCommandLine;
-using ptiolite_tools::Quoted;
-using ptiolite_tools::UseUtf8Output;
+using namespace PtIOLite::Answers;
+using PtIOLite::Qdrinfo::TextReport;
+using PtIOLite::Tools::ExitFailure;
+using PtIOLite::Tools::IsTerminal;
+using PtIOLite::Tools::ParseCommandLine;
+using PtIOLite::Tools::Quoted;
+using PtIOLite::Tools::UseUtf8Output;
+using PtIOLite::Qdrinfo::FileOutcome;
+using PtIOLite::Qdrinfo::RunJobs;
 using Clock = std::chrono::steady_clock;
-
-// The exit status when the tool itself fails; the others come from the summary and the command
-// line.
-constexpr int ExitFailure = 1;
 
 struct Options {
     std::vector<std::string> files;
+    std::string filesFrom;  // a list of names, "-" for standard input
+    bool nulSeparated = false;
     std::vector<std::string> propertyTexts;
-    std::vector<std::uint32_t> propertyIds;
+    PropertyRequest properties;
     bool json = false;
-    bool allProperties = false;
     bool recursive = false;
     unsigned jobs = 1;
 };
@@ -101,6 +105,10 @@ private:
     std::size_t shown_ = 0;
 };
 
+// Thrown when standard output fails (a full disk, a closed pipe with SIGPIPE ignored): no file
+// after it is read, since its answers would go nowhere.
+struct OutputFailure {};
+
 void WriteOutput(Progress& progress, const std::string& text, bool flush) {
     if (text.empty())
         return;
@@ -108,6 +116,8 @@ void WriteOutput(Progress& progress, const std::string& text, bool flush) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     if (flush)
         std::fflush(stdout);
+    if (std::ferror(stdout))
+        throw OutputFailure{};
 }
 
 void WriteMessage(Progress& progress, const std::string& message) {
@@ -118,38 +128,25 @@ void WriteMessage(Progress& progress, const std::string& message) {
     std::fflush(stderr);
 }
 
-// Adds one file's counts, made where the file was read, to the summary's.
-void AddCounts(Tally& total, const Tally& file) {
-    total.files += file.files;
-    total.read += file.read;
-    total.forgemont += file.forgemont;
-    total.marlin += file.marlin;
-    total.notDrawings += file.notDrawings;
-    total.unreadable += file.unreadable;
-}
-
-int Run(const Options& options) {
-    const std::vector<Input> inputs = CollectInputs(options.files, options.recursive);
+// Answers every input and writes the summary; throws OutputFailure when standard output fails.
+void AnswerInputs(const Options& options, const std::vector<Input>& inputs, Progress& progress,
+                  Tally& tally) {
     const bool stdoutIsTerminal = IsTerminal(stdout);
-    Progress progress(inputs.size(), IsTerminal(stderr), stdoutIsTerminal);
-    Tally tally;
-
-    // Each job writes its file's part of the output itself, so that the main thread only hands
-    // the parts on.
+    // Each job makes its file's part of the output itself, so that the main process only hands
+    // the parts on in order.
     using Outcome = FileOutcome<Tally>;
     RunJobs<Tally>(
         inputs.size(), options.jobs, std::max(1u, std::thread::hardware_concurrency()),
         [&](std::size_t i) {
-            const FileAnswers answers =
-                AskFile(inputs[i], options.propertyIds, options.allProperties);
+            const FileAnswers answers = AskFile(inputs[i], options.properties);
             Outcome outcome;
             outcome.counts.add(answers);
             outcome.message = answers.problem;
-            outcome.output = options.json ? JsonReport(answers) : TextReport(answers);
+            outcome.output = options.json ? JsonLine(answers) : TextReport(answers);
             return outcome;
         },
         [&](std::size_t i, Outcome outcome) {
-            AddCounts(tally, outcome.counts);
+            tally.add(outcome.counts);
             if (!outcome.message.empty())
                 WriteMessage(progress, outcome.message);
             WriteOutput(progress, outcome.output, stdoutIsTerminal);
@@ -163,8 +160,41 @@ int Run(const Options& options) {
         WriteMessage(progress, tally.text());
     else
         WriteOutput(progress, tally.text() + "\n", true);
-    // A full disk or a closed pipe must not pass for a complete answer.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw OutputFailure{};
+}
+
+// The inputs of the FILE arguments, then those of the names in the list of --files-from, which
+// are files, read as they are named (never walked as folders, so that no name costs a look
+// before it is read). Nothing when the list cannot be read, after saying why.
+std::optional<std::vector<Input>> InputsOf(const Options& options) {
+    std::vector<Input> inputs = CollectInputs(options.files, options.recursive);
+    if (options.filesFrom.empty())
+        return inputs;
+    std::string list;
+    std::string reason;
+    if (!PtIOLite::Tools::ReadWholeFile(options.filesFrom, list, reason)) {
+        const std::string shown = options.filesFrom == "-" ? "standard input" : Quoted(options.filesFrom);
+        std::fprintf(stderr, "qdrinfo: cannot read the list of files %s: %s\n", shown.c_str(),
+                     reason.c_str());
+        return std::nullopt;
+    }
+    for (std::string& name : NamesOfList(list, options.nulSeparated))
+        inputs.push_back(FileInput(name));
+    return inputs;
+}
+
+int Run(const Options& options) {
+    const std::optional<std::vector<Input>> listed = InputsOf(options);
+    if (!listed)
+        return PtIOLite::Tools::ExitUsage;
+    const std::vector<Input>& inputs = *listed;
+    Progress progress(inputs.size(), IsTerminal(stderr), IsTerminal(stdout));
+    Tally tally;
+    try {
+        AnswerInputs(options, inputs, progress, tally);
+    } catch (const OutputFailure&) {
+        // A full disk or a closed pipe must not pass for a complete answer.
         WriteMessage(progress, "cannot write standard output");
         return ExitFailure;
     }
@@ -183,17 +213,30 @@ int main(int argc, char** argv) {
                      "drawing extension, Forgemont drawing and file version, Marlin drawing\n"
                      "with marker and number pair, and any Forgemont property.",
                      "qdrinfo"};
-        app.set_version_flag("--version", "qdrinfo " QDRINFO_VERSION);
+        app.set_version_flag("--version", std::string("qdrinfo " QDRINFO_VERSION
+                                                      ", JSON line schema ") +
+                                              JsonLineSchemaVersion);
         app.add_option("FILE", options.files, "Drawing files, and folders with -r")
-            ->required()
             ->type_name("");
+        app.add_option("--files-from", options.filesFrom,
+                       "Also read the files named in this list, one per line ('-': standard "
+                       "input)")
+            ->type_name("LIST");
+        app.add_flag("-0,--null", options.nulSeparated,
+                     "The names of the --files-from list end in NUL, not in a line break");
+        app.callback([&options] {
+            if (options.files.empty() && options.filesFrom.empty())
+                throw CLI::RequiredError("FILE");
+            if (options.nulSeparated && options.filesFrom.empty())
+                throw CLI::ValidationError("-0", "only with --files-from");
+        });
         app.add_option("--prop", options.propertyTexts,
                        "Also show the Forgemont property with this id; may be repeated")
             ->type_name("ID")
             ->allow_extra_args(false)  // one id per --prop, so that FILE... can follow it
             ->check(CLI::Validator(
                 [](std::string& text) { return CheckPropertyId(text); }, "", "property id"));
-        app.add_flag("--all", options.allProperties,
+        app.add_flag("--all", options.properties.all,
                      "Also show every other property of the Forgemont set, in the set's order");
         app.add_flag("--json", options.json,
                      "One JSON object per file and line (JSON Lines), fields as in README.md");
@@ -207,7 +250,7 @@ int main(int argc, char** argv) {
         if (const std::optional<int> status = ParseCommandLine(app, argc, argv))
             return *status;
         for (const std::string& text : options.propertyTexts)
-            options.propertyIds.push_back(static_cast<std::uint32_t>(std::stoul(text)));
+            options.properties.ids.push_back(static_cast<std::uint32_t>(std::stoul(text)));
 
         return Run(options);
     } catch (const std::bad_alloc&) {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace qdrinfo {
+namespace PtIOLite::Qdrinfo {
 
 // Calls work(i) for every i below count on `jobs` threads (at least one), and deliver(i, result)
 // on the calling thread for i = 0, 1, ... in that order, as soon as each result is there. While
@@ -94,6 +94,6 @@ void RunOrdered(std::size_t count, unsigned jobs, Work work, Deliver deliver, Ti
         std::rethrow_exception(failure);
 }
 
-} // namespace qdrinfo
+} // namespace PtIOLite::Qdrinfo
 
 #endif // PTIOLITE_QDRINFO_ORDEREDJOBS_H

@@ -22,7 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace qdrinfo {
+namespace PtIOLite::Qdrinfo {
 
 namespace {
 
@@ -260,13 +260,13 @@ std::string_view NextRecord(Copy& copy, const std::function<void(std::size_t)>& 
 
 } // namespace
 
-void RunOrderedInProcesses(std::size_t count, unsigned processes, unsigned jobs,
+bool RunOrderedInProcesses(std::size_t count, unsigned processes, unsigned jobs,
                            const std::function<std::string(std::size_t)>& work,
                            const std::function<void(std::size_t, std::string_view)>& deliver,
                            const std::function<void(std::size_t)>& tick,
                            std::chrono::milliseconds interval) {
     if (count == 0)
-        return;
+        return true;
     jobs = std::max(1u, jobs);
     processes = std::clamp(processes, 1u, jobs);
     // About four runs for every copy, so that the copies finish at nearly the same time.
@@ -278,9 +278,12 @@ void RunOrderedInProcesses(std::size_t count, unsigned processes, unsigned jobs,
     std::fflush(nullptr);
     Copies copies(processes);
     for (unsigned k = 0; k < processes; ++k) {
+        // Without a pipe or a process (out of descriptors or processes) the copies made so far
+        // are ended by Copies, before any result was delivered, and the caller reads the files
+        // itself.
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0)
-            throw std::system_error(errno, std::generic_category(), "pipe");
+            return false;
         ::fcntl(ends[1], F_SETPIPE_SZ, PipeCapacity);  // a smaller pipe only makes it slower
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -290,11 +293,10 @@ void RunOrderedInProcesses(std::size_t count, unsigned processes, unsigned jobs,
             ::close(ends[0]);
             RunCopy(plan, k, ends[1], work, interval);
         }
-        const int error = errno;
         ::close(ends[1]);
         if (pid < 0) {
             ::close(ends[0]);
-            throw std::system_error(error, std::generic_category(), "fork");
+            return false;
         }
         copies[k].pid = pid;
         copies[k].pipe = ends[0];
@@ -313,6 +315,7 @@ void RunOrderedInProcesses(std::size_t count, unsigned processes, unsigned jobs,
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             throw std::runtime_error("a worker process " + HowItEnded(status));
     }
+    return true;
 }
 
-} // namespace qdrinfo
+} // namespace PtIOLite::Qdrinfo

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace qdrinfo {
+namespace PtIOLite::Qdrinfo {
 
 // Forks `processes` copies of this process (at least one, at most `jobs`), which together run
 // `jobs` threads, and calls work(i) in them for every i below count; deliver(i, result) is called
@@ -25,12 +25,15 @@ namespace qdrinfo {
 // std::bad_alloc as one, any other as std::runtime_error with its message), as is one from
 // deliver or tick. A process that ends early, for instance killed, is a std::runtime_error. Every
 // process has ended and been waited for when this returns or throws.
-void RunOrderedInProcesses(std::size_t count, unsigned processes, unsigned jobs,
+//
+// False, with nothing delivered, when the copies cannot be made (no descriptor for a pipe, no
+// room for a process): the caller then does the work itself.
+bool RunOrderedInProcesses(std::size_t count, unsigned processes, unsigned jobs,
                            const std::function<std::string(std::size_t)>& work,
                            const std::function<void(std::size_t, std::string_view)>& deliver,
                            const std::function<void(std::size_t)>& tick,
                            std::chrono::milliseconds interval);
 
-} // namespace qdrinfo
+} // namespace PtIOLite::Qdrinfo
 
 #endif // PTIOLITE_QDRINFO_PROCESSJOBS_H

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace qdrmake {
+namespace PtIOLite::Qdrmake {
 
 namespace {
 
@@ -40,7 +40,7 @@ void OnlyFields(const json& object, const std::string& where,
         Fail(where, "must be an object");
     for (const auto& field : object.items()) {
         if (std::find(allowed.begin(), allowed.end(), field.key()) == allowed.end())
-            Fail(where, "unknown field \"" + ptiolite_tools::Printable(field.key()) + "\"");
+            Fail(where, "unknown field \"" + PtIOLite::Tools::Printable(field.key()) + "\"");
     }
 }
 
@@ -58,7 +58,7 @@ std::uint64_t Number(const json& value, const std::string& where, std::uint64_t 
 
 std::u16string Utf16(const std::string& text, const std::string& where) {
     PtIOLite::WideString wide;
-    if (!ptiolite_tools::DecodeUtf8(text, wide, ptiolite_tools::Utf8Decoding::Strict))
+    if (!PtIOLite::Tools::DecodeUtf8(text, wide, PtIOLite::Tools::Utf8Decoding::Strict))
         Fail(where, "is not valid UTF-8");
     return std::u16string(wide.begin(), wide.end());
 }
@@ -175,4 +175,4 @@ Drawing DrawingFromDescription(const json& description) {
     return drawing;
 }
 
-} // namespace qdrmake
+} // namespace PtIOLite::Qdrmake

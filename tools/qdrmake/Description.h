@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace qdrmake {
+namespace PtIOLite::Qdrmake {
 
 // The drawing that a description stands for. Its fields (README.md, "Sample drawings"):
 //   "about"       text, what the sample shows; not written
@@ -21,6 +21,6 @@ namespace qdrmake {
 // that is not valid UTF-8 or too long for its counted string.
 PtIOLite::Fixture::Drawing DrawingFromDescription(const nlohmann::json& description);
 
-} // namespace qdrmake
+} // namespace PtIOLite::Qdrmake
 
 #endif // PTIOLITE_QDRMAKE_DESCRIPTION_H

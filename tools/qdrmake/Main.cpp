@@ -19,9 +19,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ptiolite_tools::NameOf;
-using ptiolite_tools::NativePath;
-using ptiolite_tools::Quoted;
+using PtIOLite::Tools::NameOf;
+using PtIOLite::Tools::NativePath;
+using PtIOLite::Tools::Quoted;
 
 constexpr int ExitMade = 0;
 constexpr int ExitFailure = 1;
@@ -66,7 +66,7 @@ std::vector<fs::path> OutputPaths(const fs::path& folder, const std::string& ste
 } // namespace
 
 int main(int argc, char** argv) {
-    ptiolite_tools::UseUtf8Output();
+    PtIOLite::Tools::UseUtf8Output();
     std::vector<std::string> descriptions;
     std::string outputFolder;
     unsigned count = 0;
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         ->type_name("N")
         ->check(CLI::Range(1u, 1000000u));
 
-    if (const std::optional<int> status = ptiolite_tools::ParseCommandLine(app, argc, argv))
+    if (const std::optional<int> status = PtIOLite::Tools::ParseCommandLine(app, argc, argv))
         return *status;
 
     int status = ExitMade;
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         try {
             const fs::path path = NativePath(name);
             const PtIOLite::Fixture::Drawing drawing =
-                qdrmake::DrawingFromDescription(ReadDescription(path));
+                PtIOLite::Qdrmake::DrawingFromDescription(ReadDescription(path));
             const PtIOLite::Fixture::Bytes bytes = drawing.bytes();
             const fs::path folder = outputFolder.empty() ? path.parent_path()
                                                          : NativePath(outputFolder);

@@ -1,0 +1,20 @@
+"""The JSON Schema of qdrinfo's line (tools/answers/JsonLine.schema.json), checked against every
+line that the tests read from qdrinfo and from json_line."""
+import json
+import os
+import pathlib
+
+import jsonschema
+
+SCHEMA_PATH = pathlib.Path(os.environ["PTIOLITE_SAMPLES"]).parent / "tools" / "answers" / \
+    "JsonLine.schema.json"
+SCHEMA = json.loads(SCHEMA_PATH.read_text())
+jsonschema.Draft202012Validator.check_schema(SCHEMA)
+_VALIDATOR = jsonschema.Draft202012Validator(SCHEMA)
+
+
+def check_line(line):
+    """Raises jsonschema.ValidationError unless the line (a str) is one that the schema allows;
+    gives the line back."""
+    _VALIDATOR.validate(json.loads(line))
+    return line

@@ -1,0 +1,302 @@
+// Tests of the answers that the front ends share: when a file is unreadable rather than no
+// drawing, and how the JSON line spells texts, doubles and times.
+#include "answers/FileAnswers.h"
+#include "answers/JsonLine.h"
+#include "answers/UtcText.h"
+#include "common/Platform.h"
+#include "fixture/NotPlainFiles.h"
+#include "fixture/OpenHandles.h"
+#include "fixture/ReadLock.h"
+#include "fixture/SetTexts.h"
+#include "fixture/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <future>
+#include <limits>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using PtIOLite::PtQdrPropVariant;
+using PtIOLite::QdrFileFacts;
+using PtIOLite::Answers::AnswersOf;
+using PtIOLite::Answers::AskFile;
+using PtIOLite::Answers::FileAnswers;
+using PtIOLite::Answers::FileInput;
+using PtIOLite::Answers::JsonString;
+using PtIOLite::Answers::JsonValue;
+using PtIOLite::Answers::PropertyRequest;
+using PtIOLite::Fixture::CountOpenHandles;
+using PtIOLite::Fixture::TempFolder;
+using PtIOLite::Tools::NameOf;
+
+std::string NameIn(const TempFolder& folder, const char* leaf) {
+    return NameOf(folder.path() / leaf);
+}
+
+// What is not a plain file is answered at once, and the tool's own look at it leaves nothing
+// open: a folder or a pipe as unreadable, saying what it is; a device that the library reads as
+// it reads a file (nothing, or zeros) as the library's answer, no drawing. A blocking open of the
+// pipe without a writer would wait here for ever; the test gives it a minute on a thread of its
+// own, then opens the pipe's other end so that it ends. The open handles are counted around a
+// second asking, on the test's own thread once none waited: threads open handles of the threads
+// runtime's own.
+TEST(AskFile, AnswersWhatIsNoPlainFileAtOnceAsUnreadable) {
+    TempFolder folder;
+    const PtIOLite::Fixture::NotPlainFiles odd(folder, PtIOLite::Fixture::Bytes(64, 'x'));
+    const PropertyRequest request{{258}, true};
+    bool noneWaited = true;
+    for (const PtIOLite::Fixture::NotPlainFile& file : odd.all()) {
+        SCOPED_TRACE(file.what);
+        const std::string name = NameOf(file.path);
+        std::future<FileAnswers> asked = std::async(
+            std::launch::async, [&] { return AskFile(FileInput(name), request); });
+        const bool answered =
+            asked.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+#ifndef _WIN32
+        if (!answered) {
+            const int writer = ::open(file.path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                ::close(writer);
+        }
+#endif
+        const FileAnswers answers = asked.get();
+        EXPECT_TRUE(answered) << "the file was waited for";
+        noneWaited = noneWaited && answered;
+        const std::string expected =
+            file.path == folder.path() ? "'" + name + "' is a folder; use -r to read folders"
+            : file.readsAsZeros        ? ""
+                                       : "cannot open '" + name + "': not a regular file";
+        EXPECT_EQ(answers.problem, expected);
+        EXPECT_FALSE(answers.drawing());
+    }
+    ASSERT_TRUE(noneWaited);
+
+    SCOPED_TRACE("open handles");  // gtest's first trace opens a handle for good
+    const std::size_t before = CountOpenHandles();
+    for (const PtIOLite::Fixture::NotPlainFile& file : odd.all())
+        AskFile(FileInput(NameOf(file.path)), request);
+    EXPECT_EQ(CountOpenHandles(), before);
+}
+
+// A file that the library could not open or read is unreadable, with the system's reason that
+// the facts carry, never "not a drawing"; one that it read is readable whatever it holds. Each
+// keeps the facts' reason.
+TEST(AskFile, IsUnreadableExactlyWhenTheLibraryCouldNotReadTheFile) {
+    TempFolder folder;
+    folder.write("text.qdr", PtIOLite::Fixture::Bytes(200, 'P'));
+    folder.write("locked.qdr", PtIOLite::Fixture::Bytes(200, 'P'));
+    folder.write("drawing.qdr", PtIOLite::Fixture::ForgemontDrawing(
+                                    PtIOLite::Fixture::TextProp(258, u"Designer")));
+    struct Case {
+        const char* file;
+        const char* problem;  // '%' for the name; "" for a readable file
+        std::int32_t reason;
+        bool drawing;
+    };
+    const Case cases[] = {
+        {"gone.qdr", "cannot open '%': No such file or directory", PTIOLITE_REASON_NOT_OPENED,
+         false},
+        {"locked.qdr", "cannot open '%': Permission denied", PTIOLITE_REASON_NOT_OPENED, false},
+        {"text.qdr", "", PTIOLITE_REASON_UNKNOWN_VERSION, false},
+        {"drawing.qdr", "", PTIOLITE_REASON_READ_WHOLE, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string name = NameIn(folder, c.file);
+        FileAnswers answers;
+        {
+            const PtIOLite::Fixture::ReadLock lock(folder.path() / "locked.qdr");
+            answers = AskFile(FileInput(name), PropertyRequest{});
+        }
+        std::string problem = c.problem;
+        if (const std::size_t at = problem.find('%'); at != std::string::npos)
+            problem.replace(at, 1, name);
+        EXPECT_EQ(answers.problem, problem);
+        EXPECT_EQ(answers.reason, c.reason);
+        EXPECT_EQ(answers.drawing(), c.drawing);
+    }
+
+    // A read that failed after the open, which no file here can be made to do.
+    QdrFileFacts facts;
+    facts.opened = true;
+    facts.reason = PTIOLITE_REASON_READ_FAILED;
+    facts.reasonOffset = 4096;
+    const std::string name = NameIn(folder, "drawing.qdr");
+    const FileAnswers failed = AnswersOf(FileInput(name), PropertyRequest{}, facts);
+    EXPECT_EQ(failed.problem, "cannot read '" + name + "': the system gave no reason");
+    EXPECT_EQ(failed.reasonOffset, 4096u);
+}
+
+TEST(NamesOfList, SplitsLinesOrNulEndedNamesAndLeavesOutEmptyOnes) {
+    using PtIOLite::Answers::NamesOfList;
+    using Names = std::vector<std::string>;
+    struct Case {
+        std::string list;
+        bool nulSeparated;
+        Names names;
+    };
+    const Case cases[] = {
+        {"", false, {}},
+        {"a.qdr", false, {"a.qdr"}},
+        {"a.qdr\nb.qdr\n", false, {"a.qdr", "b.qdr"}},
+        {"a.qdr\r\n\r\n\nb c.qdr", false, {"a.qdr", "b c.qdr"}},
+        {"a\rb.qdr\r\r\n", false, {"a\rb.qdr\r"}},  // one CR ends the line, with its LF
+        {std::string("a\nb.qdr\0c.qdr\r\0\0", 16), true, {"a\nb.qdr", "c.qdr\r"}},
+        {std::string("d.qdr", 5), true, {"d.qdr"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NamesOfList(c.list, c.nulSeparated), c.names) << c.list;
+}
+
+PtQdrPropVariant Double(double number) {
+    PtQdrPropVariant value;
+    value.setDouble(number);
+    return value;
+}
+
+// The spelling of a double reads back to the same double, and no spelling with fewer significant
+// digits does. A whole number keeps ".0", so that a reader takes it for a floating-point number.
+TEST(JsonValue, SpellsEachDoubleShortestAndExactly) {
+    struct Case {
+        double number;
+        const char* spelling;
+    };
+    const Case cases[] = {
+        {2.5, "2.5"},
+        {0.1, "0.1"},
+        {-0.0, "-0.0"},
+        {100.0, "100.0"},
+        {1e15, "1e+15"},
+        {1e16, "1e+16"},
+        {1234567890123456.0, "1234567890123456.0"},
+        {2.95708847e19, "2.95708847e+19"},
+        {1e-7, "1e-07"},
+        {5e-324, "5e-324"},
+        {2.2250738585072009e-308, "2.225073858507201e-308"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        {std::numeric_limits<double>::infinity(), "null"},
+        {-std::numeric_limits<double>::infinity(), "null"},
+        {std::numeric_limits<double>::quiet_NaN(), "null"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JsonValue(Double(c.number)), c.spelling) << c.spelling;
+
+    // Every bit pattern is as likely as any other: all exponents, subnormals, both signs.
+    std::mt19937_64 random(20240517);
+    std::vector<double> numbers;
+    for (int i = 0; i < 20000; ++i) {
+        const std::uint64_t bits = random();
+        double number = 0;
+        std::memcpy(&number, &bits, sizeof number);
+        numbers.push_back(number);
+    }
+    for (double number = 1e15; number <= 1e16; number *= 1.0001)
+        numbers.push_back(number);
+    for (const double number : numbers) {
+        if (!std::isfinite(number))
+            continue;
+        const std::string spelling = JsonValue(Double(number));
+        double back = 0;
+        const std::from_chars_result read =
+            std::from_chars(spelling.data(), spelling.data() + spelling.size(), back);
+        ASSERT_EQ(read.ec, std::errc()) << spelling;
+        ASSERT_EQ(read.ptr, spelling.data() + spelling.size()) << spelling;
+        ASSERT_EQ(std::memcmp(&back, &number, sizeof number), 0) << spelling;
+
+        // Its significant digits: those before the exponent, without sign, point and leading
+        // zeros.
+        const std::string mantissa = spelling.substr(0, spelling.find('e'));
+        std::string digits;
+        for (const char c : mantissa)
+            if (c >= '0' && c <= '9' && !(digits.empty() && c == '0'))
+                digits += c;
+        if (mantissa.find('.') != std::string::npos && spelling.find('e') == std::string::npos)
+            while (!digits.empty() && digits.back() == '0')
+                digits.pop_back();  // ".0" and the zeros of a whole number count for nothing
+        if (digits.size() <= 1)
+            continue;
+        char shorter[64];
+        const std::to_chars_result written =
+            std::to_chars(shorter, shorter + sizeof shorter, number, std::chars_format::scientific,
+                          static_cast<int>(digits.size()) - 2);
+        double fromShorter = 0;
+        std::from_chars(shorter, written.ptr, fromShorter);
+        ASSERT_NE(std::memcmp(&fromShorter, &number, sizeof number), 0)
+            << spelling << " is longer than " << std::string(shorter, written.ptr);
+    }
+}
+
+// Texts are JSON strings that a terminal cannot be steered by: C0, DEL and C1 controls are
+// escaped, a lone surrogate kept by the answers is its own escape, and what is no UTF-8 at all
+// becomes U+FFFD.
+TEST(JsonString, EscapesControlsAndKeepsLoneSurrogates) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"plain text", "Forgemont Designer 12", "\"Forgemont Designer 12\""},
+        {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+        {"C0 controls", std::string("\n\t\r\b\f\x01\x1F", 7), "\"\\n\\t\\r\\b\\f\\u0001\\u001f\""},
+        {"NUL", std::string("a\0b", 3), "\"a\\u0000b\""},
+        {"DEL", "a\x7F" "b", "\"a\\u007fb\""},
+        {"C1 controls NEL and CSI", "\xC2\x85" "x\xC2\x9B" "2J", "\"\\u0085x\\u009b2J\""},
+        {"the first character after C1", "\xC2\xA0", "\"\xC2\xA0\""},
+        {"letters of every length", "\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80",
+         "\"\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80\""},
+        {"a lone high surrogate", "a\xED\xA0\x80" "b", "\"a\\ud800b\""},
+        {"a lone low surrogate", "\xED\xBF\xBF", "\"\\udfff\""},
+        {"a byte that starts nothing", "a\xFF" "b", "\"a\xEF\xBF\xBD" "b\""},
+        {"a sequence cut short, one piece", "\xE2\x82", "\"\xEF\xBF\xBD\""},
+        {"an overlong form", "\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JsonString(c.text), c.json) << c.what;
+}
+
+TEST(UtcText, IsTheProlepticGregorianCalendarBothWays) {
+    using PtIOLite::Answers::SecondsOf;
+    using PtIOLite::Answers::UtcFieldsOf;
+    using PtIOLite::Answers::UtcText;
+    struct Case {
+        std::int64_t seconds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "1970-01-01T00:00:00Z"},
+        {-1, ""},  // the library's time it cannot represent
+        {-2, "1969-12-31T23:59:58Z"},
+        {951782400, "2000-02-29T00:00:00Z"},
+        {1715938200, "2024-05-17T09:30:00Z"},
+        {4107542399, "2100-02-28T23:59:59Z"},
+        {4107542400, "2100-03-01T00:00:00Z"},
+        {32503680000, "3000-01-01T00:00:00Z"},
+        {-62135596800, "0001-01-01T00:00:00Z"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UtcText(c.seconds), c.text) << c.seconds;
+    // Every day's last second over 5,000 years, across eras and signs, comes back as it went.
+    for (std::int64_t day = -800000; day < 1100000; day += 7) {
+        const std::int64_t seconds = day * 86400 + 86399;
+        ASSERT_EQ(SecondsOf(UtcFieldsOf(seconds)), seconds) << seconds;
+    }
+}
+
+} // namespace

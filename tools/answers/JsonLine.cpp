@@ -1,0 +1,270 @@
+// JsonLine.cpp - writes one file's answers as a JSON object on one line.
+#include "answers/JsonLine.h"
+
+#include "answers/UtcText.h"
+#include "common/Unicode.h"
+#include "text/Utf.h"
+
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+namespace PtIOLite::Answers {
+
+using Tools::EncodeUtf8;
+using Tools::LoneSurrogates;
+using Tools::Printable;
+
+namespace {
+
+constexpr std::pair<std::uint32_t, const char*> KindNames[] = {
+    {PtQdrPropVariant::KindString, "text"},   {PtQdrPropVariant::KindInt, "int"},
+    {PtQdrPropVariant::KindUInt, "uint"},     {PtQdrPropVariant::KindDouble, "double"},
+    {PtQdrPropVariant::KindBool, "bool"},     {PtQdrPropVariant::KindTime, "datetime"},
+};
+
+void AppendEscape(std::string& out, std::uint32_t unit) {
+    static const char Hex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += Hex[unit >> shift & 0xF];
+}
+
+void AppendString(std::string& out, std::string_view text) {
+    out += '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                // DEL is escaped with the other controls, so that a line cannot steer a terminal.
+                if (c < 0x20 || c == 0x7F)
+                    AppendEscape(out, c);
+                else
+                    out += static_cast<char>(c);
+            }
+            ++i;
+            continue;
+        }
+        // Encoded surrogates are how the answers keep a lone surrogate of the library's UTF-16.
+        const Text::Utf8Sequence sequence = Text::ReadUtf8Sequence(text, i, true);
+        if (!sequence.wellFormed) {
+            out += "\xEF\xBF\xBD";  // U+FFFD for bytes that no answer holds
+        } else if (Text::IsControl(sequence.codePoint) ||
+                   (sequence.codePoint >= 0xD800 && sequence.codePoint <= 0xDFFF)) {
+            // C1 controls, and a lone surrogate as the escape that JSON has for it.
+            AppendEscape(out, sequence.codePoint);
+        } else {
+            out.append(text, i, sequence.length);
+        }
+        i += sequence.length;
+    }
+    out += '"';
+}
+
+// A finite double in the fewest significant digits that read back to the same double, written
+// in whichever of the plain and the exponent form is shorter (the plain one on a tie). A whole
+// number in the plain form gets ".0", so that a reader of the line takes it for a floating-point
+// number: 100.0, 2.5, 1e+15, 2.95708847e+19, 1e-07, 5e-324, -0.0.
+void AppendDouble(std::string& out, double number) {
+    if (!std::isfinite(number)) {
+        out += "null";  // JSON has no number for it
+        return;
+    }
+    // The exponent form without a precision has the fewest digits that read back.
+    char buffer[64];
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::scientific);
+    const std::string_view exponentForm(buffer, static_cast<std::size_t>(written.ptr - buffer));
+    const std::size_t e = exponentForm.find('e');
+    std::string_view mantissa = exponentForm.substr(0, e);
+    const bool negative = !mantissa.empty() && mantissa.front() == '-';
+    if (negative)
+        mantissa.remove_prefix(1);
+    std::string digits;
+    for (const char c : mantissa)
+        if (c != '.')
+            digits += c;
+    int exponent = 0;
+    std::from_chars(exponentForm.data() + e + 1 + (exponentForm[e + 1] == '+' ? 1 : 0),
+                    exponentForm.data() + exponentForm.size(), exponent);
+
+    std::string plain = negative ? "-" : "";
+    const int count = static_cast<int>(digits.size());
+    if (exponent < 0) {
+        plain += "0.";
+        plain.append(static_cast<std::size_t>(-exponent - 1), '0');
+        plain += digits;
+    } else if (exponent + 1 >= count) {
+        plain += digits;
+        plain.append(static_cast<std::size_t>(exponent + 1 - count), '0');
+        plain += ".0";
+    } else {
+        plain += digits.substr(0, static_cast<std::size_t>(exponent + 1));
+        plain += '.';
+        plain += digits.substr(static_cast<std::size_t>(exponent + 1));
+    }
+    if (plain.size() <= exponentForm.size())
+        out += plain;
+    else
+        out += exponentForm;
+}
+
+void AppendValue(std::string& out, const PtQdrPropVariant& value) {
+    switch (value.kind()) {
+    case PtQdrPropVariant::KindString:
+        AppendString(out, EncodeUtf8(value.getString(),
+                                     std::char_traits<WideChar>::length(value.getString()),
+                                     LoneSurrogates::Keep));
+        break;
+    case PtQdrPropVariant::KindInt: out += std::to_string(value.getInt()); break;
+    case PtQdrPropVariant::KindUInt: out += std::to_string(value.getUInt()); break;
+    case PtQdrPropVariant::KindDouble: AppendDouble(out, value.getDouble()); break;
+    case PtQdrPropVariant::KindBool: out += value.getBool() ? "true" : "false"; break;
+    case PtQdrPropVariant::KindTime: out += std::to_string(value.getTime()); break;
+    default: out += "null"; break;
+    }
+}
+
+// The fields of one object, written in the order they are given.
+class ObjectWriter {
+public:
+    explicit ObjectWriter(std::string& out) : out_(out) { out_ += '{'; }
+    ~ObjectWriter() { out_ += '}'; }
+    ObjectWriter(const ObjectWriter&) = delete;
+    ObjectWriter& operator=(const ObjectWriter&) = delete;
+
+    // Starts a field; its value is appended to out() next.
+    std::string& field(const char* name) {
+        if (!first_)
+            out_ += ',';
+        first_ = false;
+        out_ += '"';
+        out_ += name;
+        out_ += "\":";
+        return out_;
+    }
+    void text(const char* name, std::string_view value) { AppendString(field(name), value); }
+    void boolean(const char* name, bool value) { field(name) += value ? "true" : "false"; }
+    void null(const char* name) { field(name) += "null"; }
+
+private:
+    std::string& out_;
+    bool first_ = true;
+};
+
+// The reason of the answers, with its offset and entry where it has them.
+void AppendReason(ObjectWriter& object, const FileAnswers& answers) {
+    object.text("reason", PtIOLite_ReasonWord(answers.reason));
+    if (PtIOLite_ReasonHasOffset(answers.reason))
+        object.field("reason_offset") += std::to_string(answers.reasonOffset);
+    if (answers.reason == PTIOLITE_REASON_ENTRY_CUT)
+        object.field("reason_entry") += std::to_string(answers.reasonEntry);
+}
+
+void AppendProperty(std::string& out, const PropertyAnswer& property) {
+    ObjectWriter object(out);
+    object.field("id") += std::to_string(property.id);
+    if (!property.found) {
+        object.text("kind", "absent");
+        return;
+    }
+    object.text("kind", KindName(property.value.kind()));
+    AppendValue(object.field("value"), property.value);
+    if (property.value.kind() == PtQdrPropVariant::KindTime) {
+        const std::string utc = UtcText(property.value.getTime());
+        if (utc.empty())
+            object.null("utc");
+        else
+            object.text("utc", utc);
+    }
+}
+
+} // namespace
+
+const char* KindName(std::uint32_t kind) {
+    for (const auto& [code, name] : KindNames)
+        if (code == kind)
+            return name;
+    return "unknown";
+}
+
+std::optional<std::int32_t> ReasonOfWord(std::string_view word) {
+    for (std::int32_t reason = 0; reason < PTIOLITE_REASON_COUNT; ++reason)
+        if (word == PtIOLite_ReasonWord(reason))
+            return reason;
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> KindOfName(std::string_view name) {
+    for (const auto& [code, kindName] : KindNames)
+        if (name == kindName)
+            return code;
+    return std::nullopt;
+}
+
+std::string JsonString(std::string_view text) {
+    std::string out;
+    AppendString(out, text);
+    return out;
+}
+
+std::string JsonValue(const PtQdrPropVariant& value) {
+    std::string out;
+    AppendValue(out, value);
+    return out;
+}
+
+std::string JsonLine(const FileAnswers& answers) {
+    std::string line;
+    {
+        ObjectWriter object(line);
+        object.text("path", Printable(answers.name));
+        object.boolean("readable", answers.readable());
+        if (!answers.readable()) {
+            object.text("error", answers.problem);
+            AppendReason(object, answers);
+        } else {
+            object.boolean("extension", answers.extension);
+            object.boolean("drawing", answers.drawing());
+            object.boolean("forgemont", answers.forgemont);
+            if (answers.hasVersion) {
+                ObjectWriter version(object.field("version"));
+                version.text("text", answers.versionText);
+                version.field("major") += std::to_string(answers.major);
+                version.field("minor") += std::to_string(answers.minor);
+            } else {
+                object.null("version");
+            }
+            object.boolean("marlin", answers.marlin);
+            if (answers.marlin)
+                object.text("marlin_marker", answers.marlinMarker);
+            else
+                object.null("marlin_marker");
+            if (answers.hasMarlinPair)
+                object.field("marlin_pair") += "[" + std::to_string(answers.beforeDot) + "," +
+                                               std::to_string(answers.afterDot) + "]";
+            else
+                object.null("marlin_pair");
+            std::string& props = object.field("props");
+            props += '[';
+            for (std::size_t i = 0; i < answers.properties.size(); ++i) {
+                if (i != 0)
+                    props += ',';
+                AppendProperty(props, answers.properties[i]);
+            }
+            props += ']';
+            AppendReason(object, answers);
+        }
+    }
+    return line + "\n";
+}
+
+} // namespace PtIOLite::Answers
