@@ -17,12 +17,14 @@ from ptiolite._ptiolite import (
     is_forgemont,
     marlin,
 )
-from ptiolite._scan import json_line, scan
+from ptiolite._scan import WORKER_WAIT, ScanError, json_line, scan
 
 __all__ = [
     "FORGEMONT_SET",
     "ForgemontVersion",
     "Marlin",
+    "ScanError",
+    "WORKER_WAIT",
     "facts",
     "forgemont_property",
     "forgemont_property_text",

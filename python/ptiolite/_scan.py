@@ -5,7 +5,9 @@ import concurrent.futures
 import datetime
 import json
 import math
+import operator
 import os
+import time
 import uuid
 
 from ptiolite import _ptiolite
@@ -18,11 +20,24 @@ LOCAL_CHUNK = 64
 # beside the reading.
 CLUSTER_PARTITION = 4096
 
+# The most files read at once on the local thread pool, as qdrinfo's -j allows.
+MAX_JOBS = 1024
+
+# How long a cluster scan waits for a worker, at its start or when every worker has left,
+# before it fails; in seconds.
+WORKER_WAIT = 30.0
+
 _EPOCH = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
 _SECOND = datetime.timedelta(seconds=1)
 
 
-def scan(paths_or_folders, client=None, recursive=True, jobs=None, partition_size=None):
+class ScanError(RuntimeError):
+    """A scan on a cluster that could not be finished: the scheduler is out of reach, no worker
+    came, or the cluster lost the work. The answers given before it are sound."""
+
+
+def scan(paths_or_folders, client=None, recursive=True, jobs=None, partition_size=None,
+         worker_wait=WORKER_WAIT):
     """The facts dicts of the files that paths_or_folders stand for, in qdrinfo's order.
 
     paths_or_folders is one path (str, bytes or os.PathLike) or an iterable of them. A file
@@ -32,18 +47,32 @@ def scan(paths_or_folders, client=None, recursive=True, jobs=None, partition_siz
     reads them: on a thread pool of jobs threads (default: the machine's cores) without a client,
     otherwise as a dask.bag of partition_size files per task on the client's cluster (default: a
     few thousand, fewer in a small scan so that every worker thread has some). The workers must
-    see the same paths; they open relative names in the folder of this process.
+    see the same paths; they open relative names in the folder of this process. A cluster scan
+    that cannot go on (no worker for worker_wait seconds, workers that keep dying, a scheduler
+    lost or restarted) raises ScanError where it stops.
     """
+    if client is None:
+        jobs = _jobs_count(jobs)
     if isinstance(paths_or_folders, (str, bytes, os.PathLike)):
         paths_or_folders = [paths_or_folders]
     inputs = _ptiolite._collect_inputs(paths_or_folders, recursive)
     if client is None:
-        if jobs is None:
-            jobs = os.cpu_count() or 1
-        if jobs < 1:
-            raise ValueError(f"jobs must be 1 or more, not {jobs}")
         return _scan_local(inputs, jobs)
-    return _scan_cluster(inputs, client, partition_size)
+    return _scan_cluster(inputs, client, partition_size, worker_wait)
+
+
+def _jobs_count(jobs):
+    if jobs is None:
+        return os.cpu_count() or 1
+    try:
+        count = operator.index(jobs)
+    except TypeError:
+        raise TypeError(f"jobs must be an int, not {type(jobs).__name__}") from None
+    if count < 1:
+        raise ValueError(f"jobs must be 1 or more, not {count}")
+    if count > MAX_JOBS:
+        raise ValueError(f"jobs must be {MAX_JOBS} or fewer, not {count}")
+    return count
 
 
 def _scan_local(inputs, jobs):
@@ -62,36 +91,91 @@ def _scan_local(inputs, jobs):
         pool.shutdown(wait=True, cancel_futures=True)
 
 
-def _scan_cluster(inputs, client, partition_size):
+def _scan_cluster(inputs, client, partition_size, worker_wait):
     import dask.bag
 
     if not inputs:
         return
-    if partition_size is None:
-        # At least two tasks for every worker thread, a whole number of rounds of them, and no
-        # more than CLUSTER_PARTITION files in each.
-        threads = max(1, sum(client.nthreads().values()))
-        tasks = max(2 * threads, math.ceil(len(inputs) / CLUSTER_PARTITION))
-        tasks = math.ceil(tasks / threads) * threads
-        partition_size = math.ceil(len(inputs) / tasks)
-    chunks = [_Chunk(inputs[start:start + partition_size])
-              for start in range(0, len(inputs), partition_size)]
-    # One chunk per partition. The workers open relative names in this process's folder, and
-    # show them as given.
-    bag = dask.bag.from_sequence(chunks, npartitions=len(chunks))
-    futures = client.compute(bag.map(_read_chunk, os.getcwdb()).to_delayed())
+    taken = 0
+    futures = []
+    try:
+        _wait_for_workers(client, worker_wait)
+        if partition_size is None:
+            # At least two tasks for every worker thread, a whole number of rounds of them, and
+            # no more than CLUSTER_PARTITION files in each.
+            threads = max(1, sum(client.nthreads().values()))
+            tasks = max(2 * threads, math.ceil(len(inputs) / CLUSTER_PARTITION))
+            tasks = math.ceil(tasks / threads) * threads
+            partition_size = math.ceil(len(inputs) / tasks)
+        chunks = [_Chunk(inputs[start:start + partition_size])
+                  for start in range(0, len(inputs), partition_size)]
+        # One chunk per partition. The workers open relative names in this process's folder,
+        # and show them as given.
+        bag = dask.bag.from_sequence(chunks, npartitions=len(chunks))
+        futures = client.compute(bag.map(_read_chunk, os.getcwdb()).to_delayed())
+    except ScanError:
+        raise
+    except Exception as error:
+        raise ScanError(f"cannot start the scan on the cluster: {_reason(error)}") from error
     finished = False
     try:
         # Taken in partition order; the scheduler runs again any task whose worker was lost
         # before its answers were taken.
         for future in futures:
-            for answers in future.result():  # the partition: one chunk of answers
+            try:
+                partition = _result(client, future, worker_wait)
+            except ScanError:
+                raise
+            except Exception as error:
+                raise ScanError(f"the scan on the cluster failed after {taken} of {len(inputs)} "
+                                f"files: {_reason(error)}") from error
+            for answers in partition:  # the partition: one chunk of answers
                 yield from answers.items
+                taken += len(answers.items)
             future.release()
         finished = True
     finally:
-        if not finished:
-            client.cancel(futures)
+        if not finished and futures:
+            try:
+                client.cancel(futures)
+            except Exception:  # a cluster already lost has nothing left to cancel
+                pass
+
+
+def _wait_for_workers(client, worker_wait):
+    try:
+        client.wait_for_workers(1, timeout=worker_wait)
+    except TimeoutError:
+        raise ScanError(f"no worker joined the cluster in {worker_wait:g} s") from None
+
+
+def _result(client, future, worker_wait):
+    """The future's result, waiting while the cluster has workers, and for worker_wait seconds
+    when it has none: the scheduler keeps the tasks of lost workers for workers to come."""
+    idle_since = None
+    while True:
+        try:
+            return future.result(timeout=1)
+        except TimeoutError:
+            pass
+        if client.scheduler_info()["workers"]:
+            idle_since = None
+            continue
+        now = time.monotonic()
+        idle_since = now if idle_since is None else idle_since
+        if now - idle_since >= worker_wait:
+            raise ScanError(f"the cluster has had no worker for {worker_wait:g} s")
+
+
+def _reason(error):
+    """What went wrong on the cluster, in one line."""
+    name = type(error).__name__
+    if name == "KilledWorker":
+        return "the workers reading one part of the files died, one after another"
+    if name == "CancelledError":
+        return "the scheduler dropped the scan's tasks (was it restarted?)"
+    lines = str(error).strip().splitlines()
+    return f"{name}: {lines[0]}" if lines else name
 
 
 class _Chunk:
@@ -112,7 +196,31 @@ class _Chunk:
 def _read_chunk(chunk, folder):
     # A function of this module, which the workers import by name: the native one cannot be
     # pickled.
-    return _Chunk(_ptiolite._read_inputs(chunk.items, folder))
+    with _reachable(folder) as base:
+        return _Chunk(_ptiolite._read_inputs(chunk.items, base))
+
+
+class _reachable:
+    """The folder of the scan as a name the library can be given: as it is when it is UTF-8,
+    otherwise through a descriptor of this process that stands for it (/proc/self/fd/N, which
+    the kernel resolves to the folder whatever its name), closed at the end."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.descriptor = None
+
+    def __enter__(self):
+        try:
+            self.folder.decode()
+            return self.folder
+        except UnicodeDecodeError:
+            pass
+        self.descriptor = os.open(self.folder, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
+        return f"/proc/self/fd/{self.descriptor}".encode()
+
+    def __exit__(self, *exception):
+        if self.descriptor is not None:
+            os.close(self.descriptor)
 
 
 def json_line(facts):
