@@ -3,6 +3,7 @@
 // parallel.
 #include "Arguments.h"
 #include "Facts.h"
+#include "Rows.h"
 
 #include "qdrinfo/Inputs.h"
 
@@ -216,6 +217,7 @@ PYBIND11_MODULE(_ptiolite, module) {
                "line of qdrinfo --json --all.");
     module.def("_collect_inputs", &CollectInputs, py::arg("paths"), py::arg("recursive"));
     module.def("_read_inputs", &ReadInputs, py::arg("inputs"), py::arg("folder") = py::none());
+    RegisterRows(module);
     module.attr("FORGEMONT_SET") =
         py::module_::import("uuid").attr("UUID")(py::arg("bytes") = ForgemontSetBytes());
 }

@@ -2,8 +2,9 @@
 
 facts(path) gives everything the library says about one file, as the dict of one line of
 ``qdrinfo --json --all``; scan(paths) gives those dicts for every drawing in folders, read on a
-local thread pool or on a Dask cluster. The other functions are the library's own queries, each
-None (or False) where the library answers "no".
+local thread pool or on a Dask cluster; index(db, paths) keeps those answers for a whole vault
+in an SQLite database, reading again only what changed. The other functions are the library's
+own queries, each None (or False) where the library answers "no".
 """
 from ptiolite._ptiolite import (
     FORGEMONT_SET,
@@ -17,12 +18,16 @@ from ptiolite._ptiolite import (
     is_forgemont,
     marlin,
 )
+from ptiolite._index import SCHEMA_VERSION, IndexDatabaseError, IndexSummary, index
 from ptiolite._scan import WORKER_WAIT, ScanError, json_line, scan
 
 __all__ = [
     "FORGEMONT_SET",
     "ForgemontVersion",
+    "IndexDatabaseError",
+    "IndexSummary",
     "Marlin",
+    "SCHEMA_VERSION",
     "ScanError",
     "WORKER_WAIT",
     "facts",
@@ -30,6 +35,7 @@ __all__ = [
     "forgemont_property_text",
     "forgemont_version",
     "has_drawing_extension",
+    "index",
     "is_forgemont",
     "json_line",
     "marlin",

@@ -76,25 +76,42 @@ def _jobs_count(jobs):
 
 
 def _scan_local(inputs, jobs):
-    pool = concurrent.futures.ThreadPoolExecutor(jobs, thread_name_prefix="ptiolite-scan")
+    for answers in local_chunks(_ptiolite._read_inputs, inputs, jobs, LOCAL_CHUNK, "ptiolite-scan"):
+        yield from answers
+
+
+def local_chunks(function, items, jobs, chunk_size, thread_name):
+    """function(chunk) of each chunk of chunk_size items, computed on a pool of jobs threads and
+    given back in the order of the items."""
+    pool = concurrent.futures.ThreadPoolExecutor(jobs, thread_name_prefix=thread_name)
     try:
         # A bounded window of chunks in flight: memory stays small however slowly the caller
         # takes the answers.
         pending = collections.deque()
-        for start in range(0, len(inputs), LOCAL_CHUNK):
-            pending.append(pool.submit(_ptiolite._read_inputs, inputs[start:start + LOCAL_CHUNK]))
+        for start in range(0, len(items), chunk_size):
+            pending.append(pool.submit(function, items[start:start + chunk_size]))
             if len(pending) >= 2 * jobs:
-                yield from pending.popleft().result()
+                yield pending.popleft().result()
         while pending:
-            yield from pending.popleft().result()
+            yield pending.popleft().result()
     finally:
         pool.shutdown(wait=True, cancel_futures=True)
 
 
 def _scan_cluster(inputs, client, partition_size, worker_wait):
+    for partition in cluster_partitions(inputs, client, _read_chunk, partition_size, worker_wait):
+        yield from partition
+
+
+def cluster_partitions(items, client, function, partition_size=None, worker_wait=WORKER_WAIT):
+    """The results of function(chunk, folder) over the items, cut into chunks, computed on the
+    client's cluster and given back in the order of the items, one list per chunk. function is
+    a function of this package, which the workers import by name, taking a Chunk of items and
+    the folder in which relative names are opened, and giving a Chunk of results. Raises
+    ScanError where the cluster cannot go on."""
     import dask.bag
 
-    if not inputs:
+    if not items:
         return
     taken = 0
     futures = []
@@ -104,15 +121,15 @@ def _scan_cluster(inputs, client, partition_size, worker_wait):
             # At least two tasks for every worker thread, a whole number of rounds of them, and
             # no more than CLUSTER_PARTITION files in each.
             threads = max(1, sum(client.nthreads().values()))
-            tasks = max(2 * threads, math.ceil(len(inputs) / CLUSTER_PARTITION))
+            tasks = max(2 * threads, math.ceil(len(items) / CLUSTER_PARTITION))
             tasks = math.ceil(tasks / threads) * threads
-            partition_size = math.ceil(len(inputs) / tasks)
-        chunks = [_Chunk(inputs[start:start + partition_size])
-                  for start in range(0, len(inputs), partition_size)]
+            partition_size = math.ceil(len(items) / tasks)
+        chunks = [Chunk(items[start:start + partition_size])
+                  for start in range(0, len(items), partition_size)]
         # One chunk per partition. The workers open relative names in this process's folder,
         # and show them as given.
         bag = dask.bag.from_sequence(chunks, npartitions=len(chunks))
-        futures = client.compute(bag.map(_read_chunk, os.getcwdb()).to_delayed())
+        futures = client.compute(bag.map(function, os.getcwdb()).to_delayed())
     except ScanError:
         raise
     except Exception as error:
@@ -120,18 +137,18 @@ def _scan_cluster(inputs, client, partition_size, worker_wait):
     finished = False
     try:
         # Taken in partition order; the scheduler runs again any task whose worker was lost
-        # before its answers were taken.
+        # before its results were taken, so that no file is lost and none is given twice.
         for future in futures:
             try:
                 partition = _result(client, future, worker_wait)
             except ScanError:
                 raise
             except Exception as error:
-                raise ScanError(f"the scan on the cluster failed after {taken} of {len(inputs)} "
+                raise ScanError(f"the scan on the cluster failed after {taken} of {len(items)} "
                                 f"files: {_reason(error)}") from error
-            for answers in partition:  # the partition: one chunk of answers
-                yield from answers.items
-                taken += len(answers.items)
+            for results in partition:  # the partition: one chunk of results
+                yield results.items
+                taken += len(results.items)
             future.release()
         finished = True
     finally:
@@ -178,7 +195,7 @@ def _reason(error):
     return f"{name}: {lines[0]}" if lines else name
 
 
-class _Chunk:
+class Chunk:
     """The inputs of one task, or their answers, kept opaque: Dask walks every list and tuple of
     a graph to find tasks and keys in it, and sends a list of results item by item, which for a
     million files costs more than the reading."""
@@ -196,11 +213,11 @@ class _Chunk:
 def _read_chunk(chunk, folder):
     # A function of this module, which the workers import by name: the native one cannot be
     # pickled.
-    with _reachable(folder) as base:
-        return _Chunk(_ptiolite._read_inputs(chunk.items, base))
+    with reachable(folder) as base:
+        return Chunk(_ptiolite._read_inputs(chunk.items, base))
 
 
-class _reachable:
+class reachable:
     """The folder of the scan as a name the library can be given: as it is when it is UTF-8,
     otherwise through a descriptor of this process that stands for it (/proc/self/fd/N, which
     the kernel resolves to the folder whatever its name), closed at the end."""

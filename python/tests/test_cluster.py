@@ -183,3 +183,58 @@ def test_a_worker_killed_in_the_middle_loses_nothing(tmp_path, vault, expected):
         while victim in client.scheduler_info()["workers"] and time.monotonic() < deadline:
             time.sleep(0.05)
         assert victim not in client.scheduler_info()["workers"]
+
+
+def index_dump(db):
+    """The index's rows, but when each file was read and the row ids."""
+    import sqlite3
+
+    with sqlite3.connect(db) as connection:
+        return ([row[2:8] + row[9:] for row in connection.execute(
+                    "SELECT * FROM files ORDER BY name")],
+                connection.execute("SELECT f.name, p.* FROM properties p JOIN files f "
+                                   "ON f.id = p.file ORDER BY f.name, p.position").fetchall(),
+                connection.execute("SELECT f.name, s.position, s.guid FROM sets s JOIN files f "
+                                   "ON f.id = s.file ORDER BY f.name, s.position").fetchall())
+
+
+def strip_ids(dump):
+    files, properties, sets = dump
+    return files, [row[:1] + row[2:] for row in properties], sets
+
+
+def test_the_index_on_the_cluster_is_the_local_index(client, vault, tmp_path):
+    local, remote = str(tmp_path / "local.db"), str(tmp_path / "cluster.db")
+    assert ptiolite.index(local, vault) == ptiolite.index(remote, vault, client=client)
+    assert strip_ids(index_dump(remote)) == strip_ids(index_dump(local))
+    assert tuple(ptiolite.index(remote, vault, client=client)) == (2000, 0, 0, 0, 0)
+
+
+def test_an_index_worker_killed_in_the_middle_loses_and_doubles_nothing(tmp_path, vault,
+                                                                        monkeypatch):
+    import ptiolite._index
+
+    monkeypatch.setattr(ptiolite._index, "BATCH", 100)
+    local = str(tmp_path / "local.db")
+    ptiolite.index(local, vault)
+    with local_cluster(tmp_path) as cluster, distributed.Client(cluster) as client:
+        pids = client.run(os.getpid)
+        killed = []
+
+        def kill_one(done, total):
+            # After the first batch is written, the worker that holds or runs the most of the
+            # rest dies.
+            if killed:
+                return
+            holding = {worker: len(keys) for worker, keys in client.has_what().items()}
+            for worker, keys in client.processing().items():
+                holding[worker] = holding.get(worker, 0) + len(keys)
+            victim = max(holding, key=holding.get)
+            os.kill(pids[victim], signal.SIGKILL)
+            killed.append(victim)
+
+        remote = str(tmp_path / "cluster.db")
+        summary = ptiolite.index(remote, vault, client=client, partition_size=100,
+                                 progress=kill_one)
+        assert killed and tuple(summary) == (0, 0, 2000, 0, 0)
+        assert strip_ids(index_dump(remote)) == strip_ids(index_dump(local))

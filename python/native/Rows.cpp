@@ -1,0 +1,218 @@
+// Rows.cpp - states the files of a chunk and reads those that changed, giving back one compact
+// tuple per file: what the vault index stores, and what a worker of a cluster sends back, many
+// files to a message, instead of a dict per file.
+#include "Rows.h"
+
+#include "Arguments.h"
+#include "Facts.h"
+
+#include "common/Unicode.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace ptiolite_python {
+
+namespace py = pybind11;
+using PtIOLite::PtQdrPropVariant;
+using ptiolite_tools::Printable;
+
+namespace {
+
+// What tells a file's content apart from what was read before: size, modification and change
+// times in nanoseconds, file id and device. A file rewritten in place changes its times, one
+// replaced by rename its id.
+using FileState = std::array<std::int64_t, 5>;
+
+std::optional<FileState> StateOf(const std::string& opened) {
+    struct stat status {};
+    // stat follows a symbolic link, as the reading does. It never blocks, whatever the file is.
+    if (::stat(opened.c_str(), &status) != 0)
+        return std::nullopt;
+    auto nanoseconds = [](const timespec& time) {
+        return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+    };
+    return FileState{static_cast<std::int64_t>(status.st_size), nanoseconds(status.st_mtim),
+                     nanoseconds(status.st_ctim), static_cast<std::int64_t>(status.st_ino),
+                     static_cast<std::int64_t>(status.st_dev)};
+}
+
+std::optional<FileState> KnownState(py::handle known) {
+    if (known.is_none())
+        return std::nullopt;
+    const py::sequence fields = py::reinterpret_borrow<py::sequence>(known);
+    FileState state{};
+    if (fields.size() != state.size())
+        throw py::value_error("a known file state has five fields");
+    for (std::size_t i = 0; i < state.size(); ++i)
+        state[i] = fields[i].cast<std::int64_t>();
+    return state;
+}
+
+// One file of the chunk: what to read it as, what the index knew of it, and what it is now.
+struct ChunkFile {
+    FileToRead input;
+    std::optional<FileState> known;
+    std::optional<FileState> state;
+    bool changed = true;
+    std::int64_t readAt = 0;
+};
+
+std::int64_t NowNanoseconds() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// The kind names of the JSON line, by kind code.
+const char* KindName(std::uint32_t kind) {
+    static constexpr std::pair<std::uint32_t, const char*> names[] = {
+        {PtQdrPropVariant::KindString, "text"}, {PtQdrPropVariant::KindInt, "int"},
+        {PtQdrPropVariant::KindUInt, "uint"},   {PtQdrPropVariant::KindDouble, "double"},
+        {PtQdrPropVariant::KindBool, "bool"},   {PtQdrPropVariant::KindTime, "datetime"}};
+    for (const auto& [code, name] : names)
+        if (code == kind)
+            return name;
+    return "unknown";
+}
+
+// A property as (id, kind, text, integer, real, seconds): the value in the column of its kind,
+// None in the others. A bool is the integer 0 or 1; a date-time its seconds since 1970 (-1 for
+// one the library could not represent).
+py::tuple PropertyRow(const PtIOLite::QdrFileFacts::Property& property) {
+    const PtQdrPropVariant& value = property.value;
+    py::object text = py::none(), integer = py::none(), real = py::none(), seconds = py::none();
+    switch (value.kind()) {
+    case PtQdrPropVariant::KindString:
+        text = PropertyValue(value);
+        break;
+    case PtQdrPropVariant::KindInt:
+        integer = py::int_(value.getInt());
+        break;
+    case PtQdrPropVariant::KindUInt:
+        integer = py::int_(value.getUInt());
+        break;
+    case PtQdrPropVariant::KindBool:
+        integer = py::int_(value.getBool() ? 1 : 0);
+        break;
+    case PtQdrPropVariant::KindDouble:
+        real = py::float_(value.getDouble());
+        break;
+    case PtQdrPropVariant::KindTime:
+        seconds = py::int_(static_cast<std::int64_t>(value.getTime()));
+        break;
+    default:
+        break;
+    }
+    return py::make_tuple(property.id, KindName(value.kind()), text, integer, real, seconds);
+}
+
+// A set's GUID as the format writes it, braced and in capitals.
+std::string GuidText(const GUID& guid) {
+    char text[40];
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
+                  guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
+                  guid.Data4[6], guid.Data4[7]);
+    return text;
+}
+
+py::object Optional(bool present, py::object value) { return present ? value : py::none(); }
+
+py::tuple FileRow(const ChunkFile& file, const FileAnswer& answer) {
+    py::list row;
+    for (std::size_t i = 0; i < FileState{}.size(); ++i)
+        row.append(file.state ? py::object(py::int_((*file.state)[i])) : py::none());
+    row.append(file.readAt);
+    row.append(py::str(Printable(answer.name)));
+    const bool readable = answer.problem.empty();
+    row.append(py::bool_(readable));
+    row.append(Optional(!readable, py::str(answer.problem)));
+    const PtIOLite::QdrFileFacts& facts = answer.facts;
+    // Anything the library found: a Forgemont or Marlin answer, a file version or a property.
+    const bool drawing = facts.forgemont || facts.marlin || facts.fileVersion ||
+                         !facts.forgemontProperties.empty();
+    const bool marlinPair = facts.marlin && facts.marlinPairWritten;
+    for (py::object field :
+         {Optional(readable, py::bool_(facts.extension)), Optional(readable, py::bool_(drawing)),
+          Optional(readable, py::bool_(facts.forgemont)),
+          Optional(readable && facts.fileVersion, Text(facts.versionText)),
+          Optional(readable && facts.fileVersion, py::int_(facts.major)),
+          Optional(readable && facts.fileVersion, py::int_(facts.minor)),
+          Optional(readable, py::bool_(facts.marlin)),
+          Optional(readable && facts.marlin, Text(facts.marlinMarker)),
+          Optional(readable && marlinPair, py::int_(facts.beforeDot)),
+          Optional(readable && marlinPair, py::int_(facts.afterDot))})
+        row.append(field);
+    py::list properties;
+    py::list sets;
+    if (readable) {
+        for (const PtIOLite::QdrFileFacts::Property& property : facts.forgemontProperties)
+            properties.append(PropertyRow(property));
+        for (const GUID& guid : facts.setGuids)
+            sets.append(py::str(GuidText(guid)));
+    }
+    row.append(py::tuple(properties));
+    row.append(py::tuple(sets));
+    return py::tuple(row);
+}
+
+// The rows of items, each (name, problem, known): the name (bytes) and problem (None for a file
+// to read) of an input listed by _collect_inputs, and the file's state when the index read it
+// last, (size, mtime_ns, ctime_ns, inode, device), or None. A file whose state is the known one
+// gives None; every other file is read and gives its row (see the index module for the fields).
+// The state is taken before the file is read, so that a file changed while it is read differs
+// on the next run. A relative name is opened in folder when one is given.
+py::list IndexRows(py::iterable items, py::object folder) {
+    const std::string base = folder.is_none() ? std::string() : FileName(folder);
+    std::vector<ChunkFile> files;
+    for (py::handle item : items) {
+        const py::sequence fields = py::reinterpret_borrow<py::sequence>(item);
+        ChunkFile file;
+        file.input.name = fields[0].cast<std::string>();
+        if (!fields[1].is_none()) {
+            file.input.problem = fields[1].cast<std::string>();
+        } else {
+            const bool relative = file.input.name.rfind('/', 0) != 0;
+            file.input.opened =
+                base.empty() || !relative ? file.input.name : base + "/" + file.input.name;
+            file.input.libraryPath = LibraryPath(file.input.opened);
+        }
+        file.known = KnownState(fields[2]);
+        files.push_back(std::move(file));
+    }
+    std::vector<FileToRead> toRead;
+    std::vector<FileAnswer> answers;
+    {
+        py::gil_scoped_release unlocked;
+        for (ChunkFile& file : files) {
+            if (file.input.problem.empty())
+                file.state = StateOf(file.input.opened);
+            file.changed = !file.state || !file.known || *file.state != *file.known;
+            if (file.changed)
+                toRead.push_back(file.input);
+        }
+        answers = ReadAnswers(toRead);
+        const std::int64_t readAt = NowNanoseconds();
+        for (ChunkFile& file : files)
+            file.readAt = readAt;
+    }
+    py::list rows;
+    std::size_t next = 0;
+    for (const ChunkFile& file : files)
+        rows.append(file.changed ? py::object(FileRow(file, answers[next++])) : py::none());
+    return rows;
+}
+
+} // namespace
+
+void RegisterRows(py::module_& module) {
+    module.def("_index_rows", &IndexRows, py::arg("items"), py::arg("folder") = py::none());
+}
+
+} // namespace ptiolite_python

@@ -1,0 +1,326 @@
+"""The vault index: what the library says about every file of a vault, in an SQLite database
+that a run keeps current by reading again only the files that changed since the last one."""
+import collections
+import fcntl
+import os
+import sqlite3
+import time
+
+from ptiolite import _ptiolite
+from ptiolite._scan import (WORKER_WAIT, Chunk, ScanError, _jobs_count, cluster_partitions,
+                            local_chunks, reachable)
+
+# The version of the schema below, kept in PRAGMA user_version. A database of another version
+# is refused, never converted behind its owner's back.
+SCHEMA_VERSION = 1
+
+# PRAGMA application_id of an index ("QDRX"): tells an index from another program's database.
+APPLICATION_ID = 0x51445258
+
+# Files written per transaction: a run killed at any moment leaves the database as it was after
+# its last whole batch.
+BATCH = 4096
+
+# Files stated and read per call into the library on the local thread pool.
+LOCAL_CHUNK = 256
+
+# The first bytes of every SQLite database file.
+_SQLITE_HEADER = b"SQLite format 3\0"
+
+SCHEMA = """
+CREATE TABLE files (
+    id INTEGER PRIMARY KEY,
+    name BLOB NOT NULL UNIQUE,   -- the file's name as the system gives it (bytes), as listed
+    path TEXT NOT NULL,          -- the name as the JSON line shows it (\\xHH for what is not text)
+    size INTEGER,                -- the file's state when it was read; NULL where it had none
+    mtime_ns INTEGER,
+    ctime_ns INTEGER,
+    inode INTEGER,
+    device INTEGER,
+    read_ns INTEGER NOT NULL,    -- when it was read, in nanoseconds since 1970
+    readable INTEGER NOT NULL,
+    error TEXT,                  -- why it could not be read, for an unreadable file
+    reason TEXT,                 -- kept for the library's own reason of a "no"; NULL for now
+    extension INTEGER,           -- the JSON line's fields, NULL for an unreadable file
+    drawing INTEGER,
+    forgemont INTEGER,
+    version_text TEXT,           -- the file version: NULL where the JSON line's is null
+    version_major INTEGER,
+    version_minor INTEGER,
+    marlin INTEGER,
+    marlin_marker TEXT,
+    marlin_before INTEGER,       -- the Marlin number pair: NULL where marlin_pair is null
+    marlin_after INTEGER
+);
+CREATE TABLE properties (
+    file INTEGER NOT NULL REFERENCES files (id),
+    position INTEGER NOT NULL,   -- 0, 1, ...: the order of the JSON line's props
+    id INTEGER NOT NULL,
+    kind TEXT NOT NULL,          -- text, int, uint, double, bool or datetime
+    text TEXT,                   -- the value, in the column of its kind
+    integer INTEGER,             -- int, uint, and bool as 0 or 1
+    real REAL,                   -- double (NULL for NaN, which SQLite does not store)
+    seconds INTEGER,             -- datetime: seconds since 1970, -1 where it is not representable
+    utc TEXT GENERATED ALWAYS AS (
+        CASE WHEN kind = 'datetime' AND seconds <> -1
+             THEN strftime('%Y-%m-%dT%H:%M:%SZ', seconds, 'unixepoch') END) VIRTUAL,
+    UNIQUE (file, position)
+);
+CREATE INDEX properties_by_id ON properties (id);
+CREATE TABLE sets (
+    file INTEGER NOT NULL REFERENCES files (id),
+    position INTEGER NOT NULL,   -- block order
+    guid TEXT NOT NULL,          -- braced, in capitals: {DE84900D-6D4B-7345-89E6-FB89C7CF723F}
+    PRIMARY KEY (file, position)
+) WITHOUT ROWID;
+CREATE INDEX sets_by_guid ON sets (guid);
+-- Full-text search over the text properties, kept by the triggers below.
+CREATE VIRTUAL TABLE property_text USING fts5 (text, content = 'properties',
+                                               content_rowid = 'rowid');
+CREATE TRIGGER property_text_insert AFTER INSERT ON properties WHEN new.kind = 'text' BEGIN
+    INSERT INTO property_text (rowid, text) VALUES (new.rowid, new.text);
+END;
+CREATE TRIGGER property_text_delete AFTER DELETE ON properties WHEN old.kind = 'text' BEGIN
+    INSERT INTO property_text (property_text, rowid, text) VALUES ('delete', old.rowid, old.text);
+END;
+"""
+
+# The columns of files after id and name, in the order of a row of _index_rows.
+_FILE_COLUMNS = ("size", "mtime_ns", "ctime_ns", "inode", "device", "read_ns", "path",
+                 "readable", "error", "extension", "drawing", "forgemont", "version_text",
+                 "version_major", "version_minor", "marlin", "marlin_marker", "marlin_before",
+                 "marlin_after")
+_STATE = slice(0, 5)
+_READABLE = _FILE_COLUMNS.index("readable")
+_PROPERTIES, _SETS = len(_FILE_COLUMNS), len(_FILE_COLUMNS) + 1
+
+_INSERT_FILE = (f"INSERT INTO files (id, name, {', '.join(_FILE_COLUMNS)}) "
+                f"VALUES ({', '.join('?' * (len(_FILE_COLUMNS) + 2))})")
+_INSERT_PROPERTY = ("INSERT INTO properties (file, position, id, kind, text, integer, real, "
+                    "seconds) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+_INSERT_SET = "INSERT INTO sets (file, position, guid) VALUES (?, ?, ?)"
+
+IndexSummary = collections.namedtuple("IndexSummary",
+                                      "unchanged changed new removed unreadable")
+IndexSummary.__doc__ = "What a run of index() did, in files."
+IndexSummary.text = lambda self: (
+    f"{self.unchanged} unchanged, {self.changed} changed, {self.new} new, "
+    f"{self.removed} removed, {self.unreadable} unreadable")
+
+
+class IndexDatabaseError(Exception):
+    """The database cannot be used as an index: it is no SQLite database, belongs to another
+    program or version, is busy with another run, or cannot be opened. It is left as it was."""
+
+
+def index(db, paths, client=None, jobs=None, busy_wait=10.0, progress=None,
+          partition_size=None, worker_wait=WORKER_WAIT):
+    """Brings the index in the SQLite database db (created when missing) up to date with the
+    files that paths stand for, listed as qdrinfo -r lists them: new files and files whose
+    size, times, file id or device changed are read, the others kept, and the rows of files no
+    longer listed removed. Returns an IndexSummary.
+
+    Reads on a thread pool of jobs threads, or given a dask.distributed.Client on its workers,
+    which state and read their part and give back compact rows; this process only writes. A run
+    that finds the database written by another waits busy_wait seconds for it. progress, when
+    given, is called as progress(done, total) after each batch written. Raises
+    IndexDatabaseError for a database that cannot be used, ScanError where a cluster cannot go
+    on; what was written until then is whole batches.
+    """
+    if client is None:
+        jobs = _jobs_count(jobs)
+    if isinstance(paths, (str, bytes, os.PathLike)):
+        paths = [paths]
+    inputs = _ptiolite._collect_inputs(paths, True)
+    with _Database(db, busy_wait) as database:
+        known = database.known()
+        items, listed = [], set()
+        for name, problem in inputs:
+            if name in listed:  # named twice: one row
+                continue
+            listed.add(name)
+            entry = known.get(name)
+            items.append((name, problem, None if entry is None else entry[1]))
+        if client is None:
+            chunks = local_chunks(_ptiolite._index_rows, items, jobs, LOCAL_CHUNK,
+                                  "ptiolite-index")
+        else:
+            chunks = cluster_partitions(items, client, _index_chunk, partition_size, worker_wait)
+        counts = collections.Counter()
+        batch, done = [], 0
+        for rows in _with_items(items, chunks):
+            batch.extend(rows)
+            while len(batch) >= BATCH:
+                database.write(batch[:BATCH], known, counts)
+                done += BATCH
+                del batch[:BATCH]
+                if progress is not None:
+                    progress(done, len(items))
+        gone = [entry[0] for name, entry in known.items() if name not in listed]
+        database.write(batch, known, counts, gone)
+        if progress is not None and batch:
+            progress(len(items), len(items))
+    return IndexSummary(counts["unchanged"], counts["changed"], counts["new"], len(gone),
+                        counts["unreadable"])
+
+
+def _with_items(items, chunks):
+    """Pairs each item with its row, chunk by chunk."""
+    start = 0
+    for rows in chunks:
+        yield zip(items[start:start + len(rows)], rows)
+        start += len(rows)
+
+
+def _index_chunk(chunk, folder):
+    # Run on a worker of a cluster, which imports it by name.
+    with reachable(folder) as base:
+        return Chunk(_ptiolite._index_rows(chunk.items, base))
+
+
+class _Database:
+    """The index database of one run: checked to be an index (or new), locked against other
+    runs for the run's length, and written in transactions of whole batches."""
+
+    def __init__(self, db, busy_wait):
+        self.path = os.fsdecode(db)
+        self.busy_wait = busy_wait
+        self.lock = None
+        self.connection = None
+
+    def __enter__(self):
+        try:
+            self._check_is_sqlite()
+            self._lock()
+            self.connection = sqlite3.connect(self.path, timeout=self.busy_wait,
+                                              isolation_level=None)
+            self._check_or_create()
+        except sqlite3.Error as error:
+            self.__exit__()
+            raise IndexDatabaseError(f"cannot use the index {self.path!r}: {error}") from None
+        except BaseException:
+            self.__exit__()
+            raise
+        return self
+
+    def __exit__(self, *exception):
+        if self.connection is not None:
+            self.connection.close()
+            self.connection = None
+        if self.lock is not None:
+            os.close(self.lock)  # which releases the lock
+            self.lock = None
+
+    def _check_is_sqlite(self):
+        # Read before anything opens it for writing: a file that is not a database is left
+        # exactly as it is.
+        try:
+            with open(self.path, "rb") as file:
+                if not os.path.isfile(self.path):
+                    raise IndexDatabaseError(f"{self.path!r} is not a file")
+                header = file.read(len(_SQLITE_HEADER))
+        except FileNotFoundError:
+            return
+        except IsADirectoryError:
+            raise IndexDatabaseError(f"{self.path!r} is a folder, not an index") from None
+        except OSError as error:
+            raise IndexDatabaseError(f"cannot open the index {self.path!r}: "
+                                     f"{error.strerror}") from None
+        if header and header != _SQLITE_HEADER:
+            raise IndexDatabaseError(f"{self.path!r} is not an SQLite database, so no index: "
+                                     "it is left as it is")
+
+    def _lock(self):
+        # One run writes an index at a time: a second run waits for the first to end, and
+        # says so when it does not end in time. Readers take no part in this.
+        try:
+            self.lock = os.open(self.path, os.O_RDWR | os.O_CREAT | os.O_CLOEXEC, 0o666)
+        except OSError as error:
+            raise IndexDatabaseError(f"cannot open the index {self.path!r}: "
+                                     f"{error.strerror}") from None
+        deadline = time.monotonic() + self.busy_wait
+        while True:
+            try:
+                fcntl.flock(self.lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                return
+            except BlockingIOError:
+                if time.monotonic() >= deadline:
+                    raise IndexDatabaseError(
+                        f"the index {self.path!r} is busy: another run is writing it "
+                        f"(waited {self.busy_wait:g} s)") from None
+                time.sleep(0.05)
+
+    def _check_or_create(self):
+        connection = self.connection
+        application = connection.execute("PRAGMA application_id").fetchone()[0]
+        version = connection.execute("PRAGMA user_version").fetchone()[0]
+        if application == 0 and version == 0:
+            tables = connection.execute("SELECT count(*) FROM sqlite_schema").fetchone()[0]
+            if tables:
+                raise IndexDatabaseError(f"{self.path!r} is an SQLite database of another "
+                                         "program, not an index: it is left as it is")
+            connection.execute("PRAGMA journal_mode = WAL")
+            # One transaction: a run killed here leaves an empty database, a new one next time.
+            connection.executescript("BEGIN IMMEDIATE;" + SCHEMA + f"""
+                PRAGMA application_id = {APPLICATION_ID};
+                PRAGMA user_version = {SCHEMA_VERSION};
+                COMMIT;""")
+        elif application != APPLICATION_ID:
+            raise IndexDatabaseError(f"{self.path!r} is an SQLite database of another program, "
+                                     "not an index: it is left as it is")
+        elif version != SCHEMA_VERSION:
+            raise IndexDatabaseError(
+                f"{self.path!r} is an index of schema version {version}; this ptiolite "
+                f"reads and writes version {SCHEMA_VERSION} only: it is left as it is")
+        else:
+            connection.execute("PRAGMA journal_mode = WAL")
+        # In WAL mode a commit survives the end of the process at any moment; NORMAL leaves out
+        # only the sync that guards against a power cut.
+        connection.execute("PRAGMA synchronous = NORMAL")
+        self.next_id = connection.execute(
+            "SELECT coalesce(max(id), 0) + 1 FROM files").fetchone()[0]
+
+    def known(self):
+        """name -> (id, state, readable) of every file in the index; state is None where the
+        file had none."""
+        known = {}
+        for file, name, size, mtime, ctime, inode, device, readable in self.connection.execute(
+                "SELECT id, name, size, mtime_ns, ctime_ns, inode, device, readable FROM files"):
+            state = None if size is None else (size, mtime, ctime, inode, device)
+            known[bytes(name)] = (file, state, readable)
+        return known
+
+    def write(self, pairs, known, counts, gone=()):
+        """Writes the rows of pairs ((item, row) with row None for a file that has not
+        changed) and removes the files of ids gone, in one transaction; counts what it did."""
+        files, properties, sets, replaced = [], [], [], list(gone)
+        for (name, _, _), row in pairs:
+            entry = known.get(name)
+            if row is None:
+                counts["unchanged"] += 1
+                counts["unreadable"] += not entry[2]
+                continue
+            counts["changed" if entry is not None else "new"] += 1
+            counts["unreadable"] += not row[_READABLE]
+            if entry is not None:
+                replaced.append(entry[0])
+            file = self.next_id
+            self.next_id += 1
+            files.append((file, name, *row[:_PROPERTIES]))
+            properties.extend((file, position, *prop)
+                              for position, prop in enumerate(row[_PROPERTIES]))
+            sets.extend((file, position, guid) for position, guid in enumerate(row[_SETS]))
+        connection = self.connection
+        connection.execute("BEGIN IMMEDIATE")
+        try:
+            ids = [(file,) for file in replaced]
+            connection.executemany("DELETE FROM properties WHERE file = ?", ids)
+            connection.executemany("DELETE FROM sets WHERE file = ?", ids)
+            connection.executemany("DELETE FROM files WHERE id = ?", ids)
+            connection.executemany(_INSERT_FILE, files)
+            connection.executemany(_INSERT_PROPERTY, properties)
+            connection.executemany(_INSERT_SET, sets)
+            connection.execute("COMMIT")
+        except BaseException:
+            connection.execute("ROLLBACK")
+            raise
