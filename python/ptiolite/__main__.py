@@ -6,6 +6,7 @@ import os
 import sys
 
 import ptiolite
+from ptiolite import _scan
 
 # The exit status of a scan that could not be finished (a cluster out of reach, without workers,
 # or that lost the work), apart from qdrinfo's 1 for files that are not drawings or unreadable and
@@ -20,15 +21,15 @@ class Tally:
         self.files = self.read = self.forgemont = self.marlin = 0
         self.not_drawings = self.unreadable = 0
 
-    def add(self, facts):
+    def add(self, readable, forgemont, marlin, drawing):
         self.files += 1
-        if not facts["readable"]:
+        if not readable:
             self.unreadable += 1
             return
         self.read += 1
-        self.forgemont += facts["forgemont"]
-        self.marlin += facts["marlin"]
-        self.not_drawings += not facts["drawing"]
+        self.forgemont += forgemont
+        self.marlin += marlin
+        self.not_drawings += not drawing
 
     def text(self):
         files = f"{self.files} file" + ("" if self.files == 1 else "s")
@@ -117,12 +118,12 @@ def main(argv=None):
     tally = Tally()
     output = sys.stdout.buffer
     try:
-        for facts in ptiolite.scan(options.paths, client=client, jobs=options.jobs,
-                                   worker_wait=options.wait):
-            tally.add(facts)
-            if not facts["readable"]:
-                message(facts["error"])
-            output.write(ptiolite.json_line(facts).encode() + b"\n")
+        for line, readable, forgemont, marlin, drawing, error in _scan.lines(
+                options.paths, client=client, jobs=options.jobs, worker_wait=options.wait):
+            tally.add(readable, forgemont, marlin, drawing)
+            if not readable:
+                message(error)
+            output.write(line + b"\n")
         output.flush()
     except BrokenPipeError:
         # A closed pipe must not pass for a complete answer. What is left unwritten goes nowhere,

@@ -103,6 +103,30 @@ def _scan_cluster(inputs, client, partition_size, worker_wait):
         yield from partition
 
 
+def lines(paths_or_folders, client=None, jobs=None, worker_wait=WORKER_WAIT,
+          partition_size=None):
+    """What the command line writes of each file that paths_or_folders stand for, listed as
+    qdrinfo -r lists them: (line, readable, forgemont, marlin, drawing, error), line being the
+    JSON line as bytes. On a cluster the workers write the lines, so that this process only
+    takes a few small objects per file."""
+    if client is None:
+        return map(line_fields, scan(paths_or_folders, jobs=jobs))
+    if isinstance(paths_or_folders, (str, bytes, os.PathLike)):
+        paths_or_folders = [paths_or_folders]
+    inputs = _ptiolite._collect_inputs(paths_or_folders, True)
+    return (fields for chunk in cluster_partitions(inputs, client, _lines_chunk, partition_size,
+                                                   worker_wait)
+            for fields in chunk)
+
+
+def line_fields(facts):
+    """The facts of one file as lines() gives them."""
+    if not facts["readable"]:
+        return json_line(facts).encode(), False, False, False, False, facts["error"]
+    return (json_line(facts).encode(), True, facts["forgemont"], facts["marlin"],
+            facts["drawing"], None)
+
+
 def cluster_partitions(items, client, function, partition_size=None, worker_wait=WORKER_WAIT):
     """The results of function(chunk, folder) over the items, cut into chunks, computed on the
     client's cluster and given back in the order of the items, one list per chunk. function is
@@ -215,6 +239,11 @@ def _read_chunk(chunk, folder):
     # pickled.
     with reachable(folder) as base:
         return Chunk(_ptiolite._read_inputs(chunk.items, base))
+
+
+def _lines_chunk(chunk, folder):
+    with reachable(folder) as base:
+        return Chunk([line_fields(facts) for facts in _ptiolite._read_inputs(chunk.items, base)])
 
 
 class reachable:

@@ -121,10 +121,12 @@ def dying_reader(chunk, folder):
 
 
 def make_readers_die():
-    # Run on each worker: the task function is found there by name, in this module.
+    # Run on each worker: the task functions are found there by name, in their modules.
+    import ptiolite._index
     import ptiolite._scan
 
-    ptiolite._scan._read_chunk = dying_reader
+    ptiolite._scan._read_chunk = ptiolite._scan._lines_chunk = dying_reader
+    ptiolite._index._index_chunk = dying_reader
 
 
 @pytest.fixture
@@ -143,10 +145,12 @@ def test_workers_that_keep_dying_fail_the_scan_in_one_line(deadly_cluster, vault
         list(ptiolite.scan(vault, client=deadly_cluster))
 
 
-def test_the_command_line_on_workers_that_keep_dying(deadly_cluster, vault):
-    done = run_module("--scheduler", deadly_cluster.scheduler.address, str(vault))
+@pytest.mark.parametrize("command", [[], ["index", "vault.db"]], ids=["scan", "index"])
+def test_the_command_line_on_workers_that_keep_dying(deadly_cluster, vault, command, tmp_path):
+    done = run_module(*command, "--scheduler", deadly_cluster.scheduler.address, str(vault),
+                      cwd=tmp_path)
     assert "the workers reading one part of the files died" in failed_scan(done)
-    assert b"Traceback" not in done.stderr
+    assert b"Traceback" not in done.stderr and done.stdout == b""
 
 
 def test_a_scan_folder_whose_name_is_not_utf8(client, tmp_path, monkeypatch):
