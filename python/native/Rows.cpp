@@ -43,22 +43,36 @@ std::optional<FileState> StateOf(const std::string& opened) {
                      static_cast<std::int64_t>(status.st_dev)};
 }
 
-std::optional<FileState> KnownState(py::handle known) {
-    if (known.is_none())
+// What the index holds of a file: (name, id, readable, size, mtime_ns, ctime_ns, inode,
+// device), as the index module selects it; None for a file it does not hold.
+struct KnownFile {
+    py::object id;
+    bool readable = false;
+    std::optional<FileState> state;
+};
+
+std::optional<KnownFile> Known(py::handle row) {
+    if (row.is_none())
         return std::nullopt;
-    const py::sequence fields = py::reinterpret_borrow<py::sequence>(known);
-    FileState state{};
-    if (fields.size() != state.size())
-        throw py::value_error("a known file state has five fields");
-    for (std::size_t i = 0; i < state.size(); ++i)
-        state[i] = fields[i].cast<std::int64_t>();
-    return state;
+    const py::sequence fields = py::reinterpret_borrow<py::sequence>(row);
+    KnownFile known;
+    if (fields.size() != 3 + FileState{}.size())
+        throw py::value_error("a file of the index is (name, id, readable, and its state)");
+    known.id = fields[1];
+    known.readable = fields[2].cast<bool>();
+    if (!fields[3].is_none()) {
+        FileState state{};
+        for (std::size_t i = 0; i < state.size(); ++i)
+            state[i] = fields[3 + i].cast<std::int64_t>();
+        known.state = state;
+    }
+    return known;
 }
 
 // One file of the chunk: what to read it as, what the index knew of it, and what it is now.
 struct ChunkFile {
     FileToRead input;
-    std::optional<FileState> known;
+    std::optional<KnownFile> known;
     std::optional<FileState> state;
     bool changed = true;
     std::int64_t readAt = 0;
@@ -81,10 +95,11 @@ const char* KindName(std::uint32_t kind) {
     return "unknown";
 }
 
-// A property as (id, kind, text, integer, real, seconds): the value in the column of its kind,
-// None in the others. A bool is the integer 0 or 1; a date-time its seconds since 1970 (-1 for
-// one the library could not represent).
-py::tuple PropertyRow(const PtIOLite::QdrFileFacts::Property& property) {
+// A property as (number, position, id, kind, text, integer, real, seconds): the value in the
+// column of its kind, None in the others. A bool is the integer 0 or 1; a date-time its seconds
+// since 1970 (-1 for one the library could not represent).
+py::tuple PropertyRow(const py::int_& number, std::size_t position,
+                      const PtIOLite::QdrFileFacts::Property& property) {
     const PtQdrPropVariant& value = property.value;
     py::object text = py::none(), integer = py::none(), real = py::none(), seconds = py::none();
     switch (value.kind()) {
@@ -109,7 +124,8 @@ py::tuple PropertyRow(const PtIOLite::QdrFileFacts::Property& property) {
     default:
         break;
     }
-    return py::make_tuple(property.id, KindName(value.kind()), text, integer, real, seconds);
+    return py::make_tuple(number, position, property.id, KindName(value.kind()), text, integer,
+                          real, seconds);
 }
 
 // A set's GUID as the format writes it, braced and in capitals.
@@ -124,51 +140,65 @@ std::string GuidText(const GUID& guid) {
 
 py::object Optional(bool present, py::object value) { return present ? value : py::none(); }
 
-py::tuple FileRow(const ChunkFile& file, const FileAnswer& answer) {
-    py::list row;
-    for (std::size_t i = 0; i < FileState{}.size(); ++i)
-        row.append(file.state ? py::object(py::int_((*file.state)[i])) : py::none());
-    row.append(file.readAt);
-    row.append(py::str(Printable(answer.name)));
-    const bool readable = answer.problem.empty();
-    row.append(py::bool_(readable));
-    row.append(Optional(!readable, py::str(answer.problem)));
-    const PtIOLite::QdrFileFacts& facts = answer.facts;
-    // Anything the library found: a Forgemont or Marlin answer, a file version or a property.
-    const bool drawing = facts.forgemont || facts.marlin || facts.fileVersion ||
-                         !facts.forgemontProperties.empty();
-    const bool marlinPair = facts.marlin && facts.marlinPairWritten;
-    for (py::object field :
-         {Optional(readable, py::bool_(facts.extension)), Optional(readable, py::bool_(drawing)),
-          Optional(readable, py::bool_(facts.forgemont)),
-          Optional(readable && facts.fileVersion, Text(facts.versionText)),
-          Optional(readable && facts.fileVersion, py::int_(facts.major)),
-          Optional(readable && facts.fileVersion, py::int_(facts.minor)),
-          Optional(readable, py::bool_(facts.marlin)),
-          Optional(readable && facts.marlin, Text(facts.marlinMarker)),
-          Optional(readable && marlinPair, py::int_(facts.beforeDot)),
-          Optional(readable && marlinPair, py::int_(facts.afterDot))})
-        row.append(field);
-    py::list properties;
-    py::list sets;
-    if (readable) {
+// The rows of the files of a chunk that were read: each file's row and those of its properties
+// and sets, all led by the file's number among them (0, 1, ...), to which the index adds the
+// first row id it gives the chunk.
+struct ChunkRows {
+    py::list files, properties, sets;
+
+    void Add(const ChunkFile& file, const FileAnswer& answer) {
+        const py::int_ number(files.size());
+        py::list row;
+        row.append(number);
+        row.append(py::bytes(answer.name));
+        for (std::size_t i = 0; i < FileState{}.size(); ++i)
+            row.append(file.state ? py::object(py::int_((*file.state)[i])) : py::none());
+        row.append(file.readAt);
+        row.append(py::str(Printable(answer.name)));
+        const bool readable = answer.problem.empty();
+        row.append(py::bool_(readable));
+        row.append(Optional(!readable, py::str(answer.problem)));
+        const PtIOLite::QdrFileFacts& facts = answer.facts;
+        // Anything the library found: a Forgemont or Marlin answer, a file version or a property.
+        const bool drawing = facts.forgemont || facts.marlin || facts.fileVersion ||
+                             !facts.forgemontProperties.empty();
+        const bool version = readable && facts.fileVersion;
+        const bool marlin = readable && facts.marlin;
+        const bool marlinPair = marlin && facts.marlinPairWritten;
+        for (py::object field :
+             {Optional(readable, py::bool_(facts.extension)),
+              Optional(readable, py::bool_(drawing)),
+              Optional(readable, py::bool_(facts.forgemont)),
+              Optional(version, Text(facts.versionText)), Optional(version, py::int_(facts.major)),
+              Optional(version, py::int_(facts.minor)), Optional(readable, py::bool_(facts.marlin)),
+              Optional(marlin, Text(facts.marlinMarker)),
+              Optional(marlinPair, py::int_(facts.beforeDot)),
+              Optional(marlinPair, py::int_(facts.afterDot))})
+            row.append(field);
+        files.append(py::tuple(row));
+        if (!readable)
+            return;
+        std::size_t position = 0;
         for (const PtIOLite::QdrFileFacts::Property& property : facts.forgemontProperties)
-            properties.append(PropertyRow(property));
+            properties.append(PropertyRow(number, position++, property));
+        position = 0;
         for (const GUID& guid : facts.setGuids)
-            sets.append(py::str(GuidText(guid)));
+            sets.append(py::make_tuple(number, position++, GuidText(guid)));
     }
-    row.append(py::tuple(properties));
-    row.append(py::tuple(sets));
-    return py::tuple(row);
-}
+};
 
 // The rows of items, each (name, problem, known): the name (bytes) and problem (None for a file
-// to read) of an input listed by _collect_inputs, and the file's state when the index read it
-// last, (size, mtime_ns, ctime_ns, inode, device), or None. A file whose state is the known one
-// gives None; every other file is read and gives its row (see the index module for the fields).
-// The state is taken before the file is read, so that a file changed while it is read differs
-// on the next run. A relative name is opened in folder when one is given.
-py::list IndexRows(py::iterable items, py::object folder) {
+// to read) of an input listed by _collect_inputs, and what the index holds of the file (see
+// Known) or None. A file whose state (size, times, file id, device) is the one the index holds
+// is left as it is; every other file is read. The state is taken before the file is read, so
+// that a file changed while it is read differs on the next run. A relative name is opened in
+// folder when one is given.
+//
+// Gives (files, unchanged, unchanged_unreadable, new, replaced, file_rows, property_rows,
+// set_rows): the count of items, of those left as they are and of those among them that are
+// unreadable, of those the index did not hold, the ids of the index's rows that the files read
+// replace, and the rows of ChunkRows.
+py::tuple IndexRows(py::iterable items, py::object folder) {
     const std::string base = folder.is_none() ? std::string() : FileName(folder);
     std::vector<ChunkFile> files;
     for (py::handle item : items) {
@@ -183,7 +213,7 @@ py::list IndexRows(py::iterable items, py::object folder) {
                 base.empty() || !relative ? file.input.name : base + "/" + file.input.name;
             file.input.libraryPath = LibraryPath(file.input.opened);
         }
-        file.known = KnownState(fields[2]);
+        file.known = Known(fields[2]);
         files.push_back(std::move(file));
     }
     std::vector<FileToRead> toRead;
@@ -193,7 +223,7 @@ py::list IndexRows(py::iterable items, py::object folder) {
         for (ChunkFile& file : files) {
             if (file.input.problem.empty())
                 file.state = StateOf(file.input.opened);
-            file.changed = !file.state || !file.known || *file.state != *file.known;
+            file.changed = !file.state || !file.known || file.known->state != file.state;
             if (file.changed)
                 toRead.push_back(file.input);
         }
@@ -202,11 +232,23 @@ py::list IndexRows(py::iterable items, py::object folder) {
         for (ChunkFile& file : files)
             file.readAt = readAt;
     }
-    py::list rows;
-    std::size_t next = 0;
-    for (const ChunkFile& file : files)
-        rows.append(file.changed ? py::object(FileRow(file, answers[next++])) : py::none());
-    return rows;
+    ChunkRows rows;
+    py::list replaced;
+    std::size_t unchanged = 0, unchangedUnreadable = 0, added = 0, next = 0;
+    for (const ChunkFile& file : files) {
+        if (!file.changed) {
+            ++unchanged;
+            unchangedUnreadable += !file.known->readable;
+            continue;
+        }
+        if (file.known)
+            replaced.append(file.known->id);
+        else
+            ++added;
+        rows.Add(file, answers[next++]);
+    }
+    return py::make_tuple(files.size(), unchanged, unchangedUnreadable, added, replaced,
+                          rows.files, rows.properties, rows.sets);
 }
 
 } // namespace

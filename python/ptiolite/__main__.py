@@ -21,15 +21,16 @@ class Tally:
         self.files = self.read = self.forgemont = self.marlin = 0
         self.not_drawings = self.unreadable = 0
 
-    def add(self, readable, forgemont, marlin, drawing):
-        self.files += 1
-        if not readable:
-            self.unreadable += 1
-            return
-        self.read += 1
+    def add(self, counts):
+        """Adds the counts of a chunk of files: (files, read, forgemont, marlin, not_drawings,
+        unreadable)."""
+        files, read, forgemont, marlin, not_drawings, unreadable = counts
+        self.files += files
+        self.read += read
         self.forgemont += forgemont
         self.marlin += marlin
-        self.not_drawings += not drawing
+        self.not_drawings += not_drawings
+        self.unreadable += unreadable
 
     def text(self):
         files = f"{self.files} file" + ("" if self.files == 1 else "s")
@@ -118,12 +119,16 @@ def main(argv=None):
     tally = Tally()
     output = sys.stdout.buffer
     try:
-        for line, readable, forgemont, marlin, drawing, error in _scan.lines(
-                options.paths, client=client, jobs=options.jobs, worker_wait=options.wait):
-            tally.add(readable, forgemont, marlin, drawing)
-            if not readable:
+        for text, counts, errors in _scan.lines(options.paths, client=client, jobs=options.jobs,
+                                                worker_wait=options.wait):
+            tally.add(counts)
+            # Each unreadable file's message comes right before its line.
+            start = 0
+            for offset, error in errors:
+                output.write(text[start:offset])
+                start = offset
                 message(error)
-            output.write(line + b"\n")
+            output.write(text[start:])
         output.flush()
     except BrokenPipeError:
         # A closed pipe must not pass for a complete answer. What is left unwritten goes nowhere,

@@ -74,31 +74,37 @@ CREATE TABLE sets (
     PRIMARY KEY (file, position)
 ) WITHOUT ROWID;
 CREATE INDEX sets_by_guid ON sets (guid);
--- Full-text search over the text properties, kept by the triggers below.
+-- Full-text search over the text properties. A run adds the rows of the properties it writes
+-- in one statement per batch, much faster than one at a time; the trigger takes out those of
+-- the properties deleted.
 CREATE VIRTUAL TABLE property_text USING fts5 (text, content = 'properties',
                                                content_rowid = 'rowid');
-CREATE TRIGGER property_text_insert AFTER INSERT ON properties WHEN new.kind = 'text' BEGIN
-    INSERT INTO property_text (rowid, text) VALUES (new.rowid, new.text);
-END;
 CREATE TRIGGER property_text_delete AFTER DELETE ON properties WHEN old.kind = 'text' BEGIN
     INSERT INTO property_text (property_text, rowid, text) VALUES ('delete', old.rowid, old.text);
 END;
 """
 
-# The columns of files after id and name, in the order of a row of _index_rows.
-_FILE_COLUMNS = ("size", "mtime_ns", "ctime_ns", "inode", "device", "read_ns", "path",
+# The columns of files, in the order of a file row of _index_rows after its number.
+_FILE_COLUMNS = ("name", "size", "mtime_ns", "ctime_ns", "inode", "device", "read_ns", "path",
                  "readable", "error", "extension", "drawing", "forgemont", "version_text",
                  "version_major", "version_minor", "marlin", "marlin_marker", "marlin_before",
                  "marlin_after")
-_STATE = slice(0, 5)
-_READABLE = _FILE_COLUMNS.index("readable")
-_PROPERTIES, _SETS = len(_FILE_COLUMNS), len(_FILE_COLUMNS) + 1
+_READABLE = 1 + _FILE_COLUMNS.index("readable")
 
-_INSERT_FILE = (f"INSERT INTO files (id, name, {', '.join(_FILE_COLUMNS)}) "
-                f"VALUES ({', '.join('?' * (len(_FILE_COLUMNS) + 2))})")
-_INSERT_PROPERTY = ("INSERT INTO properties (file, position, id, kind, text, integer, real, "
-                    "seconds) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-_INSERT_SET = "INSERT INTO sets (file, position, guid) VALUES (?, ?, ?)"
+
+def _insert(table, columns, count):
+    """The INSERT of rows led by their file's number in the chunk, to which {first} (the first
+    row id of the chunk, an int the statement is formatted with) is added."""
+    return (f"INSERT INTO {table} ({', '.join(columns)}) "
+            f"VALUES ({{first}} + ?{', ?' * (count - 1)})")
+
+
+_INSERT_FILE = _insert("files", ("id",) + _FILE_COLUMNS, 1 + len(_FILE_COLUMNS))
+_INSERT_PROPERTY = _insert("properties", ("file", "position", "id", "kind", "text", "integer",
+                                          "real", "seconds"), 8)
+_INSERT_SET = _insert("sets", ("file", "position", "guid"), 3)
+_INSERT_TEXT = ("INSERT INTO property_text (rowid, text) SELECT rowid, text FROM properties "
+                "WHERE file >= ? AND kind = 'text'")
 
 IndexSummary = collections.namedtuple("IndexSummary",
                                       "unchanged changed new removed unreadable")
@@ -139,43 +145,38 @@ def index(db, paths, client=None, jobs=None, busy_wait=10.0, progress=None,
             if name in listed:  # named twice: one row
                 continue
             listed.add(name)
-            entry = known.get(name)
-            items.append((name, problem, None if entry is None else entry[1]))
+            items.append((name, problem, known.get(name)))
         if client is None:
             chunks = local_chunks(_ptiolite._index_rows, items, jobs, LOCAL_CHUNK,
                                   "ptiolite-index")
         else:
-            chunks = cluster_partitions(items, client, _index_chunk, partition_size, worker_wait)
+            chunks = (chunk for partition in cluster_partitions(
+                          items, client, _index_chunk, partition_size, worker_wait)
+                      for chunk in partition)
         counts = collections.Counter()
-        batch, done = [], 0
-        for rows in _with_items(items, chunks):
-            batch.extend(rows)
-            while len(batch) >= BATCH:
-                database.write(batch[:BATCH], known, counts)
-                done += BATCH
-                del batch[:BATCH]
+        batch, files, done = [], 0, 0
+        for chunk in chunks:
+            batch.append(chunk)
+            files += chunk[0]
+            if files >= BATCH:
+                database.write(batch, counts)
+                done += files
+                batch, files = [], 0
                 if progress is not None:
                     progress(done, len(items))
-        gone = [entry[0] for name, entry in known.items() if name not in listed]
-        database.write(batch, known, counts, gone)
+        gone = [row[1] for name, row in known.items() if name not in listed]
+        database.write(batch, counts, gone)
         if progress is not None and batch:
             progress(len(items), len(items))
     return IndexSummary(counts["unchanged"], counts["changed"], counts["new"], len(gone),
                         counts["unreadable"])
 
 
-def _with_items(items, chunks):
-    """Pairs each item with its row, chunk by chunk."""
-    start = 0
-    for rows in chunks:
-        yield zip(items[start:start + len(rows)], rows)
-        start += len(rows)
-
-
 def _index_chunk(chunk, folder):
-    # Run on a worker of a cluster, which imports it by name.
+    # Run on a worker of a cluster, which imports it by name: the rows of a chunk are one
+    # message.
     with reachable(folder) as base:
-        return Chunk(_ptiolite._index_rows(chunk.items, base))
+        return Chunk([_ptiolite._index_rows(chunk.items, base)])
 
 
 class _Database:
@@ -281,35 +282,23 @@ class _Database:
             "SELECT coalesce(max(id), 0) + 1 FROM files").fetchone()[0]
 
     def known(self):
-        """name -> (id, state, readable) of every file in the index; state is None where the
-        file had none."""
-        known = {}
-        for file, name, size, mtime, ctime, inode, device, readable in self.connection.execute(
-                "SELECT id, name, size, mtime_ns, ctime_ns, inode, device, readable FROM files"):
-            state = None if size is None else (size, mtime, ctime, inode, device)
-            known[bytes(name)] = (file, state, readable)
-        return known
+        """name -> (name, id, readable, size, mtime_ns, ctime_ns, inode, device) of every file
+        in the index, as _index_rows takes it."""
+        rows = self.connection.execute("SELECT name, id, readable, size, mtime_ns, ctime_ns, "
+                                       "inode, device FROM files")
+        return {row[0]: row for row in rows}
 
-    def write(self, pairs, known, counts, gone=()):
-        """Writes the rows of pairs ((item, row) with row None for a file that has not
-        changed) and removes the files of ids gone, in one transaction; counts what it did."""
-        files, properties, sets, replaced = [], [], [], list(gone)
-        for (name, _, _), row in pairs:
-            entry = known.get(name)
-            if row is None:
-                counts["unchanged"] += 1
-                counts["unreadable"] += not entry[2]
-                continue
-            counts["changed" if entry is not None else "new"] += 1
-            counts["unreadable"] += not row[_READABLE]
-            if entry is not None:
-                replaced.append(entry[0])
-            file = self.next_id
-            self.next_id += 1
-            files.append((file, name, *row[:_PROPERTIES]))
-            properties.extend((file, position, *prop)
-                              for position, prop in enumerate(row[_PROPERTIES]))
-            sets.extend((file, position, guid) for position, guid in enumerate(row[_SETS]))
+    def write(self, chunks, counts, gone=()):
+        """Writes the rows of chunks (as _index_rows gives them) and removes the files of ids
+        gone, in one transaction; counts what it did."""
+        replaced = list(gone)
+        for files, unchanged, unchanged_unreadable, new, replaced_ids, rows, _, _ in chunks:
+            counts["unchanged"] += unchanged
+            counts["new"] += new
+            counts["changed"] += len(replaced_ids)
+            counts["unreadable"] += unchanged_unreadable + sum(
+                not row[_READABLE] for row in rows)
+            replaced.extend(replaced_ids)
         connection = self.connection
         connection.execute("BEGIN IMMEDIATE")
         try:
@@ -317,9 +306,14 @@ class _Database:
             connection.executemany("DELETE FROM properties WHERE file = ?", ids)
             connection.executemany("DELETE FROM sets WHERE file = ?", ids)
             connection.executemany("DELETE FROM files WHERE id = ?", ids)
-            connection.executemany(_INSERT_FILE, files)
-            connection.executemany(_INSERT_PROPERTY, properties)
-            connection.executemany(_INSERT_SET, sets)
+            first_of_batch = self.next_id
+            for _, _, _, _, _, files, properties, sets in chunks:
+                first = self.next_id
+                self.next_id += len(files)
+                connection.executemany(_INSERT_FILE.format(first=first), files)
+                connection.executemany(_INSERT_PROPERTY.format(first=first), properties)
+                connection.executemany(_INSERT_SET.format(first=first), sets)
+            connection.execute(_INSERT_TEXT, (first_of_batch,))
             connection.execute("COMMIT")
         except BaseException:
             connection.execute("ROLLBACK")

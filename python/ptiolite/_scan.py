@@ -2,7 +2,9 @@
 workers of a Dask cluster, answered in the order of the list."""
 import collections
 import concurrent.futures
+import contextlib
 import datetime
+import itertools
 import json
 import math
 import operator
@@ -105,26 +107,49 @@ def _scan_cluster(inputs, client, partition_size, worker_wait):
 
 def lines(paths_or_folders, client=None, jobs=None, worker_wait=WORKER_WAIT,
           partition_size=None):
-    """What the command line writes of each file that paths_or_folders stand for, listed as
-    qdrinfo -r lists them: (line, readable, forgemont, marlin, drawing, error), line being the
-    JSON line as bytes. On a cluster the workers write the lines, so that this process only
-    takes a few small objects per file."""
+    """What the command line writes of the files that paths_or_folders stand for, listed as
+    qdrinfo -r lists them, as chunks of many files, each (text, counts, errors): their JSON
+    lines as bytes, each ending in a line break; the counts of the summary, (files, read,
+    forgemont, marlin, not_drawings, unreadable); and (offset, error) of each unreadable file,
+    offset being where its line starts in text. On a cluster the workers write the chunks, so
+    that this process takes three objects per chunk, none per file."""
     if client is None:
-        return map(line_fields, scan(paths_or_folders, jobs=jobs))
+        return _local_lines(scan(paths_or_folders, jobs=jobs))
     if isinstance(paths_or_folders, (str, bytes, os.PathLike)):
         paths_or_folders = [paths_or_folders]
     inputs = _ptiolite._collect_inputs(paths_or_folders, True)
-    return (fields for chunk in cluster_partitions(inputs, client, _lines_chunk, partition_size,
-                                                   worker_wait)
-            for fields in chunk)
+    return (results for partition in cluster_partitions(inputs, client, _lines_chunk,
+                                                        partition_size, worker_wait)
+            for results in partition)
 
 
-def line_fields(facts):
-    """The facts of one file as lines() gives them."""
-    if not facts["readable"]:
-        return json_line(facts).encode(), False, False, False, False, facts["error"]
-    return (json_line(facts).encode(), True, facts["forgemont"], facts["marlin"],
-            facts["drawing"], None)
+def _local_lines(answers):
+    with contextlib.closing(answers):  # a caller that leaves early stops the threads
+        while True:
+            chunk = list(itertools.islice(answers, LOCAL_CHUNK))
+            if not chunk:
+                return
+            yield line_chunk(chunk)
+
+
+def line_chunk(answers):
+    """The facts dicts of answers as one chunk of lines()."""
+    text, errors = [], []
+    files = read = forgemont = marlin = not_drawings = 0
+    offset = 0
+    for facts in answers:
+        line = json_line(facts).encode() + b"\n"
+        files += 1
+        if facts["readable"]:
+            read += 1
+            forgemont += facts["forgemont"]
+            marlin += facts["marlin"]
+            not_drawings += not facts["drawing"]
+        else:
+            errors.append((offset, facts["error"]))
+        text.append(line)
+        offset += len(line)
+    return b"".join(text), (files, read, forgemont, marlin, not_drawings, files - read), errors
 
 
 def cluster_partitions(items, client, function, partition_size=None, worker_wait=WORKER_WAIT):
@@ -172,7 +197,7 @@ def cluster_partitions(items, client, function, partition_size=None, worker_wait
                                 f"files: {_reason(error)}") from error
             for results in partition:  # the partition: one chunk of results
                 yield results.items
-                taken += len(results.items)
+            taken = min(len(items), taken + partition_size)
             future.release()
         finished = True
     finally:
@@ -243,7 +268,7 @@ def _read_chunk(chunk, folder):
 
 def _lines_chunk(chunk, folder):
     with reachable(folder) as base:
-        return Chunk([line_fields(facts) for facts in _ptiolite._read_inputs(chunk.items, base)])
+        return Chunk([line_chunk(_ptiolite._read_inputs(chunk.items, base))])
 
 
 class reachable:

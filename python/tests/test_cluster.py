@@ -219,6 +219,7 @@ def test_an_index_worker_killed_in_the_middle_loses_and_doubles_nothing(tmp_path
     import ptiolite._index
 
     monkeypatch.setattr(ptiolite._index, "BATCH", 100)
+    monkeypatch.setattr(ptiolite._index, "LOCAL_CHUNK", 50)
     local = str(tmp_path / "local.db")
     ptiolite.index(local, vault)
     with local_cluster(tmp_path) as cluster, distributed.Client(cluster) as client:

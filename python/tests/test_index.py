@@ -257,6 +257,7 @@ KILLED_RUN = textwrap.dedent("""
     import os, signal, sqlite3, sys
     import ptiolite, ptiolite._index
     ptiolite._index.BATCH = 100
+    ptiolite._index.LOCAL_CHUNK = 50
     statements = [0]
     def count(statement):
         statements[0] += 1
@@ -348,3 +349,36 @@ def test_the_exit_status_tells_of_unreadable_files(tmp_path):
     done = run_module("index", db, str(sample("forgemont")))
     assert done.returncode == 0
     assert done.stderr == b"ptiolite: 1 unchanged, 0 changed, 0 new, 1 removed, 0 unreadable\n"
+
+
+def test_a_progress_line_on_a_terminal_only(tmp_path, vault):
+    import pty
+
+    db = str(tmp_path / "vault.db")
+    leader, follower = pty.openpty()
+    try:
+        done = subprocess.run([sys.executable, "-m", "ptiolite", "index", db, str(vault)],
+                              stdout=subprocess.PIPE, stderr=follower, timeout=120)
+        os.close(follower)
+        follower = None
+        shown = b""
+        while True:
+            try:
+                data = os.read(leader, 4096)
+            except OSError:  # the terminal's other end is closed and all of it read
+                break
+            if not data:
+                break
+            shown += data
+    finally:
+        os.close(leader)
+        if follower is not None:
+            os.close(follower)
+    assert done.returncode == 0 and done.stdout == b""
+    # The line is written over, then wiped before the summary (the terminal turns \n to \r\n).
+    assert shown == b"\rptiolite: 2000 of 2000 files\r\x1b[Kptiolite: 0 unchanged, 0 changed, " \
+                    b"2000 new, 0 removed, 0 unreadable\r\n"
+    # Not a terminal: the summary alone.
+    done = run_module("index", db, str(vault))
+    assert done.stderr == b"ptiolite: 2000 unchanged, 0 changed, 0 new, 0 removed, " \
+                          b"0 unreadable\n"
