@@ -4,6 +4,7 @@ import collections
 import fcntl
 import os
 import sqlite3
+import stat
 import time
 
 from ptiolite import _ptiolite
@@ -155,17 +156,21 @@ def index(db, paths, client=None, jobs=None, busy_wait=10.0, progress=None,
                       for chunk in partition)
         counts = collections.Counter()
         batch, files, done = [], 0, 0
-        for chunk in chunks:
-            batch.append(chunk)
-            files += chunk[0]
-            if files >= BATCH:
-                database.write(batch, counts)
-                done += files
-                batch, files = [], 0
-                if progress is not None:
-                    progress(done, len(items))
-        gone = [row[1] for name, row in known.items() if name not in listed]
-        database.write(batch, counts, gone)
+        try:
+            for chunk in chunks:
+                batch.append(chunk)
+                files += chunk[0]
+                if files >= BATCH:
+                    database.write(batch, counts)
+                    done += files
+                    batch, files = [], 0
+                    if progress is not None:
+                        progress(done, len(items))
+            gone = [row[1] for name, row in known.items() if name not in listed]
+            database.write(batch, counts, gone)
+        except sqlite3.Error as error:  # a full disk, a file made read-only, a lock held
+            raise IndexDatabaseError(f"cannot write the index {database.path!r}: "
+                                     f"{error}") from None
         if progress is not None and batch:
             progress(len(items), len(items))
     return IndexSummary(counts["unchanged"], counts["changed"], counts["new"], len(gone),
@@ -214,19 +219,26 @@ class _Database:
 
     def _check_is_sqlite(self):
         # Read before anything opens it for writing: a file that is not a database is left
-        # exactly as it is.
+        # exactly as it is. Opened without blocking, which a pipe given by mistake would.
         try:
-            with open(self.path, "rb") as file:
-                if not os.path.isfile(self.path):
-                    raise IndexDatabaseError(f"{self.path!r} is not a file")
-                header = file.read(len(_SQLITE_HEADER))
+            file = os.open(self.path, os.O_RDONLY | os.O_NONBLOCK | os.O_CLOEXEC)
         except FileNotFoundError:
             return
-        except IsADirectoryError:
-            raise IndexDatabaseError(f"{self.path!r} is a folder, not an index") from None
         except OSError as error:
             raise IndexDatabaseError(f"cannot open the index {self.path!r}: "
                                      f"{error.strerror}") from None
+        try:
+            kind = os.fstat(file).st_mode
+            if stat.S_ISDIR(kind):
+                raise IndexDatabaseError(f"{self.path!r} is a folder, not an index")
+            if not stat.S_ISREG(kind):
+                raise IndexDatabaseError(f"{self.path!r} is not a file, so no index")
+            header = os.pread(file, len(_SQLITE_HEADER), 0)
+        except OSError as error:
+            raise IndexDatabaseError(f"cannot read the index {self.path!r}: "
+                                     f"{error.strerror}") from None
+        finally:
+            os.close(file)
         if header and header != _SQLITE_HEADER:
             raise IndexDatabaseError(f"{self.path!r} is not an SQLite database, so no index: "
                                      "it is left as it is")

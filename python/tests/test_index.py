@@ -1,5 +1,6 @@
 """The vault index: every field qdrinfo writes, kept current by reading only what changed, never
 broken by a run killed at any moment, and never written over a file that is not an index."""
+import contextlib
 import fcntl
 import json
 import math
@@ -23,15 +24,20 @@ from test_facts import ODD_VALUES, odd_files  # noqa: F401 (a fixture)
 FAILED = 3
 
 
+def connect(db):
+    """A connection that commits and closes at the end of its with block."""
+    return contextlib.closing(sqlite3.connect(db, isolation_level=None))
+
+
 def query(db, sql, *parameters):
-    with sqlite3.connect(db) as connection:
+    with connect(db) as connection:
         return connection.execute(sql, parameters).fetchall()
 
 
 def json_of(db):
     """Each file of the index as the dict of its JSON line (path -> dict), built from the
     columns: the values a reader of the database gets."""
-    with sqlite3.connect(db) as connection:
+    with connect(db) as connection:
         connection.row_factory = sqlite3.Row
         props = {}
         for p in connection.execute("SELECT * FROM properties ORDER BY file, position"):
@@ -185,17 +191,15 @@ def dump_of_fresh_index(tmp_path, *paths):
 
 
 def other_database(path):
-    with sqlite3.connect(path) as connection:
+    with connect(path) as connection:
         connection.execute("CREATE TABLE notes (text TEXT)")
         connection.execute("INSERT INTO notes VALUES ('mine')")
 
 
 def index_of_another_version(path):
     ptiolite.index(path, str(sample("forgemont")))
-    with sqlite3.connect(path) as connection:
+    with connect(path) as connection:  # closed last, it takes the write-ahead log in
         connection.execute("PRAGMA user_version = 99")
-    with sqlite3.connect(path) as connection:  # back from the write-ahead log into the file
-        connection.execute("PRAGMA wal_checkpoint(TRUNCATE)")
 
 
 @pytest.mark.parametrize("make, message", [
@@ -205,11 +209,13 @@ def index_of_another_version(path):
     (index_of_another_version, "is an index of schema version 99; this ptiolite reads and "
                                "writes version 1 only"),
     (os.mkdir, "is a folder"),
+    (os.mkfifo, "is not a file"),  # and no wait for a writer that never comes
 ])
 def test_a_database_that_is_no_index_is_left_as_it_is(tmp_path, make, message):
     db = str(tmp_path / "given.db")
     make(db)
     before = os.path.isfile(db) and open(db, "rb").read()
+    assert set(os.listdir(tmp_path)) == {"given.db"}
     done = run_module("index", db, str(sample("marlin")))
     assert done.returncode == FAILED and done.stdout == b""
     error = done.stderr.decode()
@@ -241,6 +247,17 @@ def test_a_run_while_another_writes(tmp_path):
                                        "writing it (waited 0.2 s)\n"
         # Readers read all the while.
         assert query(db, "SELECT count(*) FROM files") == [(1,)]
+        # Another program that holds SQLite's own write lock: said as clearly, nothing written.
+        fcntl.flock(writer, fcntl.LOCK_UN)
+        with connect(db) as other:
+            other.execute("BEGIN IMMEDIATE")
+            with pytest.raises(ptiolite.IndexDatabaseError,
+                               match="cannot write the index .*: database is locked"):
+                ptiolite.index(db, [str(sample("forgemont")), str(sample("marlin"))],
+                               busy_wait=0.2)
+            other.execute("ROLLBACK")
+        assert query(db, "SELECT count(*) FROM files") == [(1,)]
+        fcntl.flock(writer, fcntl.LOCK_EX)
         # A run that may wait long enough goes on when the other ends.
         threading.Timer(0.3, os.close, [writer]).start()
         writer = None
