@@ -1,6 +1,7 @@
 """The vault index: what the library says about every file of a vault, in an SQLite database
 that a run keeps current by reading again only the files that changed since the last one."""
 import collections
+import contextlib
 import fcntl
 import os
 import sqlite3
@@ -107,12 +108,15 @@ _INSERT_SET = _insert("sets", ("file", "position", "guid"), 3)
 _INSERT_TEXT = ("INSERT INTO property_text (rowid, text) SELECT rowid, text FROM properties "
                 "WHERE file >= ? AND kind = 'text'")
 
-IndexSummary = collections.namedtuple("IndexSummary",
-                                      "unchanged changed new removed unreadable")
-IndexSummary.__doc__ = "What a run of index() did, in files."
-IndexSummary.text = lambda self: (
-    f"{self.unchanged} unchanged, {self.changed} changed, {self.new} new, "
-    f"{self.removed} removed, {self.unreadable} unreadable")
+class IndexSummary(collections.namedtuple("IndexSummary",
+                                          "unchanged changed new removed unreadable")):
+    """What a run of index() did, in files."""
+
+    __slots__ = ()
+
+    def text(self):
+        return (f"{self.unchanged} unchanged, {self.changed} changed, {self.new} new, "
+                f"{self.removed} removed, {self.unreadable} unreadable")
 
 
 class IndexDatabaseError(Exception):
@@ -138,15 +142,19 @@ def index(db, paths, client=None, jobs=None, busy_wait=10.0, progress=None,
         jobs = _jobs_count(jobs)
     if isinstance(paths, (str, bytes, os.PathLike)):
         paths = [paths]
-    inputs = _ptiolite._collect_inputs(paths, True)
+    inputs = _ptiolite._collect_inputs(paths, True)  # before the database: bad paths raise
     with _Database(db, busy_wait) as database:
+        if database.waited:  # what is there now, after another run's writing
+            inputs = _ptiolite._collect_inputs(paths, True)
         known = database.known()
-        items, listed = [], set()
+        items, listed, unlisted = [], set(), []
         for name, problem in inputs:
             if name in listed:  # named twice: one row
                 continue
             listed.add(name)
             items.append((name, problem, known.get(name)))
+            if problem is not None:
+                unlisted.append(name.rstrip(b"/") + b"/")
         if client is None:
             chunks = local_chunks(_ptiolite._index_rows, items, jobs, LOCAL_CHUNK,
                                   "ptiolite-index")
@@ -157,16 +165,17 @@ def index(db, paths, client=None, jobs=None, busy_wait=10.0, progress=None,
         counts = collections.Counter()
         batch, files, done = [], 0, 0
         try:
-            for chunk in chunks:
-                batch.append(chunk)
-                files += chunk[0]
-                if files >= BATCH:
-                    database.write(batch, counts)
-                    done += files
-                    batch, files = [], 0
-                    if progress is not None:
-                        progress(done, len(items))
-            gone = [row[1] for name, row in known.items() if name not in listed]
+            with contextlib.closing(chunks):
+                for chunk in chunks:
+                    batch.append(chunk)
+                    files += chunk[0]
+                    if files >= BATCH:
+                        database.write(batch, counts)
+                        done += files
+                        batch, files = [], 0
+                        if progress is not None:
+                            progress(done, len(items))
+            gone = _gone(known, listed, unlisted)
             database.write(batch, counts, gone)
         except sqlite3.Error as error:  # a full disk, a file made read-only, a lock held
             raise IndexDatabaseError(f"cannot write the index {database.path!r}: "
@@ -175,6 +184,16 @@ def index(db, paths, client=None, jobs=None, busy_wait=10.0, progress=None,
             progress(len(items), len(items))
     return IndexSummary(counts["unchanged"], counts["changed"], counts["new"], len(gone),
                         counts["unreadable"])
+
+
+def _gone(known, listed, unlisted):
+    """The ids of the files of the index that were not listed. Those below a path that could
+    not be listed this time (a share that is not mounted, a folder that cannot be read) are kept
+    as they were: a passing fault must not cost the index a part of the vault, to be read again
+    when it is back."""
+    prefixes = tuple(unlisted)
+    return [row[1] for name, row in known.items()
+            if name not in listed and not (prefixes and name.startswith(prefixes))]
 
 
 def _index_chunk(chunk, folder):
@@ -193,6 +212,7 @@ class _Database:
         self.busy_wait = busy_wait
         self.lock = None
         self.connection = None
+        self.waited = False
 
     def __enter__(self):
         try:
@@ -257,6 +277,7 @@ class _Database:
                 fcntl.flock(self.lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
                 return
             except BlockingIOError:
+                self.waited = True
                 if time.monotonic() >= deadline:
                     raise IndexDatabaseError(
                         f"the index {self.path!r} is busy: another run is writing it "

@@ -179,6 +179,33 @@ def test_only_what_changed_is_read_again(tmp_path):
     assert dump(db) == dump_of_fresh_index(tmp_path, vault, link)
 
 
+def test_files_below_a_path_that_cannot_be_listed_are_kept(tmp_path):
+    shares = [copy_samples(tmp_path / name, 2) for name in ("north", "south")]
+    db = str(tmp_path / "vault.db")
+    assert summary(db, *shares) == (0, 0, 16, 0, 0)
+    held = dump(db)
+    # The south share is gone for a while: reported, its files neither read nor removed.
+    os.replace(shares[1], tmp_path / "away")
+    assert summary(db, *shares) == (8, 0, 1, 0, 1)
+    assert query(db, "SELECT error FROM files WHERE path = ?", str(shares[1])) == [
+        (f"cannot open '{shares[1]}': No such file or directory",)]
+    assert query(db, "SELECT count(*) FROM files WHERE path LIKE ?", f"{shares[1]}/%") == [(8,)]
+    # Back: nothing of it to read again; named no more: removed.
+    os.replace(tmp_path / "away", shares[1])
+    assert summary(db, *shares) == (16, 0, 0, 1, 0)
+    assert dump(db) == held
+    assert summary(db, shares[0]) == (8, 0, 0, 8, 0)
+
+
+def test_bad_paths_raise_before_the_database_is_made(tmp_path):
+    db = tmp_path / "vault.db"
+    with pytest.raises(TypeError, match="path must be a str, bytes or os.PathLike"):
+        ptiolite.index(str(db), [str(sample("forgemont")), 42])
+    with pytest.raises(ValueError, match="jobs must be 1 or more"):
+        ptiolite.index(str(db), str(sample("forgemont")), jobs=0)
+    assert not db.exists()
+
+
 def dump_of_fresh_index(tmp_path, *paths):
     fresh = str(tmp_path / "fresh.db")
     ptiolite.index(fresh, [str(p) for p in paths])
