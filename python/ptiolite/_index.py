@@ -9,8 +9,8 @@ import stat
 import time
 
 from ptiolite import _ptiolite
-from ptiolite._scan import (WORKER_WAIT, Chunk, ScanError, _jobs_count, cluster_partitions,
-                            local_chunks, reachable)
+from ptiolite._scan import (WORKER_WAIT, Chunk, ScanError, cluster_partitions, local_chunks,
+                            reachable, thread_count)
 
 # The version of the schema below, kept in PRAGMA user_version. A database of another version
 # is refused, never converted behind its owner's back.
@@ -139,7 +139,7 @@ def index(db, paths, client=None, jobs=None, busy_wait=10.0, progress=None,
     on; what was written until then is whole batches.
     """
     if client is None:
-        jobs = _jobs_count(jobs)
+        jobs = thread_count(jobs)
     if isinstance(paths, (str, bytes, os.PathLike)):
         paths = [paths]
     inputs = _ptiolite._collect_inputs(paths, True)  # before the database: bad paths raise

@@ -54,7 +54,7 @@ def scan(paths_or_folders, client=None, recursive=True, jobs=None, partition_siz
     lost or restarted) raises ScanError where it stops.
     """
     if client is None:
-        jobs = _jobs_count(jobs)
+        jobs = thread_count(jobs)
     if isinstance(paths_or_folders, (str, bytes, os.PathLike)):
         paths_or_folders = [paths_or_folders]
     inputs = _ptiolite._collect_inputs(paths_or_folders, recursive)
@@ -63,7 +63,8 @@ def scan(paths_or_folders, client=None, recursive=True, jobs=None, partition_siz
     return _scan_cluster(inputs, client, partition_size, worker_wait)
 
 
-def _jobs_count(jobs):
+def thread_count(jobs):
+    """The threads of a local pool for jobs (None: the cores); raises for what is no count."""
     if jobs is None:
         return os.cpu_count() or 1
     try:
