@@ -214,6 +214,16 @@ def test_the_index_on_the_cluster_is_the_local_index(client, vault, tmp_path):
     assert tuple(ptiolite.index(remote, vault, client=client)) == (2000, 0, 0, 0, 0)
 
 
+def test_the_index_command_on_a_running_scheduler(client, vault, tmp_path):
+    local, remote = str(tmp_path / "local.db"), str(tmp_path / "cluster.db")
+    ptiolite.index(local, vault)
+    done = run_module("index", remote, "--scheduler", client.scheduler.address, str(vault))
+    assert done.returncode == 0, done.stderr
+    assert done.stderr == b"ptiolite: 0 unchanged, 0 changed, 2000 new, 0 removed, " \
+                          b"0 unreadable\n"
+    assert strip_ids(index_dump(remote)) == strip_ids(index_dump(local))
+
+
 def test_an_index_worker_killed_in_the_middle_loses_and_doubles_nothing(tmp_path, vault,
                                                                         monkeypatch):
     import ptiolite._index
