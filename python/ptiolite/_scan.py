@@ -9,6 +9,7 @@ import json
 import math
 import operator
 import os
+import pickle
 import time
 import uuid
 
@@ -103,7 +104,10 @@ def local_chunks(function, items, jobs, chunk_size, thread_name):
 
 def _scan_cluster(inputs, client, partition_size, worker_wait):
     for partition in cluster_partitions(inputs, client, _read_chunk, partition_size, worker_wait):
-        yield from partition
+        # Each dict is made when it is taken: a chunk's thousands of dicts, made at once, would
+        # outlive the interpreter's young collections and make it go through all of its objects
+        # again and again (a third of this process's time, measured).
+        yield from map(pickle.loads, partition)
 
 
 def lines(paths_or_folders, client=None, jobs=None, worker_wait=WORKER_WAIT,
@@ -264,7 +268,8 @@ def _read_chunk(chunk, folder):
     # A function of this module, which the workers import by name: the native one cannot be
     # pickled.
     with reachable(folder) as base:
-        return Chunk(_ptiolite._read_inputs(chunk.items, base))
+        answers = _ptiolite._read_inputs(chunk.items, base)
+    return Chunk([pickle.dumps(facts, pickle.HIGHEST_PROTOCOL) for facts in answers])
 
 
 def _lines_chunk(chunk, folder):
