@@ -352,6 +352,32 @@ def test_a_run_killed_at_any_moment_leaves_whole_batches(tmp_path, vault):
     assert files_seen == sorted(files_seen) and files_seen[0] == 0 and files_seen[-2] > 0
 
 
+def test_a_run_killed_while_it_reads_changes_leaves_whole_batches(tmp_path):
+    vault = copy_samples(tmp_path / "vault", 250)  # 1,000 drawings
+    db = str(tmp_path / "vault.db")
+    assert summary(db, vault) == (0, 0, 1000, 0, 0)
+    first_read = max(read_times(db).values())
+    for path in vault.iterdir():  # every file changed
+        os.utime(path, ns=(1, 1))
+    expected = dump_of_fresh_index(tmp_path, vault)
+    saved = tmp_path / "saved.db"
+    shutil.copy(db, saved)
+    counted = tmp_path / "counted.db"  # how many statements the whole run executes
+    shutil.copy(saved, counted)
+    statements = int(killed_run(str(counted), vault, 0).stdout)
+    for moment in [statements * k // 5 for k in range(1, 5)]:
+        shutil.copy(saved, db)
+        done = killed_run(db, vault, moment)
+        assert done.returncode == -signal.SIGKILL, done.stderr
+        check_whole(db)
+        # Every file is there, once: each read again in a whole batch, or as it was.
+        assert query(db, "SELECT count(*), count(DISTINCT name) FROM files") == [(1000, 1000)]
+        again = sum(read > first_read for read in read_times(db).values())
+        assert again % 100 == 0
+        assert summary(db, vault) == (again, 1000 - again, 0, 0, 0)
+        assert dump(db) == expected
+
+
 def test_names_from_a_list(tmp_path):
     names = [str(sample(name)) for name in ("forgemont", "marlin")]
     odd = tmp_path / "line\nbreak.qdr"
