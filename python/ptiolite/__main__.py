@@ -2,6 +2,7 @@
 writes them, read on this machine or on a Dask cluster; python3 -m ptiolite index DB PATH...:
 the same kept in an SQLite database, read again only where files changed."""
 import argparse
+import logging
 import os
 import sys
 
@@ -83,6 +84,12 @@ def connect(parser, options):
         parser.error("--scheduler: the address is empty")
     import distributed
 
+    # The client's event loop may leave, as it closes after a failed scan, a timed wait of its
+    # own whose timeout nobody took, which the interpreter would report at exit: standard
+    # error carries this program's messages, the failure already said in one line.
+    unheard = logging.getLogger("asyncio")
+    unheard.addHandler(logging.NullHandler())
+    unheard.propagate = False
     try:
         return distributed.Client(options.scheduler)
     except (OSError, ValueError, TypeError) as error:
