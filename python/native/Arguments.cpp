@@ -58,11 +58,13 @@ WideString ExtensionPath(const std::string& name) {
 }
 
 std::uint32_t PropertyId(py::handle id) {
-    py::object number = py::reinterpret_steal<py::object>(PyNumber_Index(id.ptr()));
-    if (!number) {
-        PyErr_Clear();
+    // An object without __index__ is the caller's wrong type; one whose __index__ raises keeps
+    // its own error, which says more than ours could.
+    if (!PyIndex_Check(id.ptr()))
         throw py::type_error("property id must be an int, not " + TypeName(id));
-    }
+    py::object number = py::reinterpret_steal<py::object>(PyNumber_Index(id.ptr()));
+    if (!number)
+        throw py::error_already_set();
     int overflow = 0;
     const long long value = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
     if (overflow != 0 || value < 0 || value > std::numeric_limits<std::uint32_t>::max())

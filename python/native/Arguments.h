@@ -26,7 +26,7 @@ WideString LibraryPath(const std::string& name);
 WideString ExtensionPath(const std::string& name);
 
 // A property id: an int (or an object with __index__) from 0 to 4294967295. Raises TypeError for
-// any other object and ValueError for an int outside that range.
+// any other object, ValueError for an int outside that range, and whatever __index__ raises.
 std::uint32_t PropertyId(pybind11::handle id);
 
 } // namespace PtIOLite::Python

@@ -21,6 +21,14 @@ using Tools::LoneSurrogates;
 using Tools::Printable;
 using Tools::Utf8Decoding;
 
+py::str Utf8Text(const std::string& text) {
+    PyObject* str = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()),
+                                         "surrogatepass");
+    if (str == nullptr)
+        throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(str);
+}
+
 namespace {
 
 // The dict keys, made once: a scan builds a dozen dicts for every file it reads.
@@ -68,16 +76,6 @@ py::dict AsDict(py::handle object, const char* what) {
         throw py::type_error(std::string(what) + " must be a dict, not " +
                              Py_TYPE(object.ptr())->tp_name);
     return py::reinterpret_borrow<py::dict>(object);
-}
-
-// The answers' UTF-8 as a str, a lone surrogate kept as that code point: a str can hold it,
-// and the JSON line writes it as its escape.
-py::str Utf8Text(const std::string& text) {
-    PyObject* str = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()),
-                                         "surrogatepass");
-    if (str == nullptr)
-        throw py::error_already_set();
-    return py::reinterpret_steal<py::str>(str);
 }
 
 // A str as the answers' UTF-8, its lone surrogates as their own three bytes; TypeError for an

@@ -18,6 +18,10 @@ namespace PtIOLite::Python {
 // the library could not represent, and for a kind it does not know). Needs the interpreter lock.
 pybind11::object PropertyValue(const PtQdrPropVariant& value);
 
+// The answers' UTF-8 as a str, a lone surrogate kept as that code point: a str can hold it, and
+// the JSON line writes it as its escape.
+pybind11::str Utf8Text(const std::string& text);
+
 // A text of the library as a str, its lone surrogates kept (qdrinfo writes them as escapes).
 pybind11::str Text(const WideString& text);
 

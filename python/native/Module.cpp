@@ -3,6 +3,7 @@
 // parallel.
 #include "Arguments.h"
 #include "Facts.h"
+#include "Rows.h"
 
 #include "answers/Inputs.h"
 #include "answers/JsonLine.h"
@@ -201,6 +202,18 @@ public:
         tally_.add(true, dict["forgemont"].cast<bool>(), dict["marlin"].cast<bool>(),
                    dict["drawing"].cast<bool>());
     }
+    // The counts of a chunk of files, made where the files were read.
+    void addCounts(std::uint64_t files, std::uint64_t read, std::uint64_t forgemont,
+                   std::uint64_t marlin, std::uint64_t notDrawings, std::uint64_t unreadable) {
+        PtIOLite::Answers::Tally counts;
+        counts.files = files;
+        counts.read = read;
+        counts.forgemont = forgemont;
+        counts.marlin = marlin;
+        counts.notDrawings = notDrawings;
+        counts.unreadable = unreadable;
+        tally_.add(counts);
+    }
     std::string text() const { return tally_.text(); }
     int exitStatus() const { return tally_.exitStatus(); }
 
@@ -252,10 +265,14 @@ PYBIND11_MODULE(_ptiolite, module) {
     py::class_<Tally>(module, "Tally", "The counts of qdrinfo's summary line.")
         .def(py::init<>())
         .def("add", &Tally::add, py::arg("facts"), "Counts one facts dict.")
+        .def("add_counts", &Tally::addCounts, py::arg("files"), py::arg("read"),
+             py::arg("forgemont"), py::arg("marlin"), py::arg("not_drawings"),
+             py::arg("unreadable"), "Adds the counts of a chunk of files.")
         .def("text", &Tally::text, "The summary line, as qdrinfo writes it.")
         .def("exit_status", &Tally::exitStatus, "qdrinfo's exit status for the files counted.");
     module.def("_collect_inputs", &CollectInputs, py::arg("paths"), py::arg("recursive"));
     module.def("_read_inputs", &ReadInputs, py::arg("inputs"), py::arg("folder") = py::none());
+    RegisterRows(module);
     module.attr("FORGEMONT_SET") =
         py::module_::import("uuid").attr("UUID")(py::arg("bytes") = ForgemontSetBytes());
 }

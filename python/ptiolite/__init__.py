@@ -2,8 +2,9 @@
 
 facts(path) gives everything the library says about one file, as the dict of one line of
 ``qdrinfo --json --all``; scan(paths) gives those dicts for every drawing in folders, read on a
-local thread pool or on a Dask cluster. The other functions are the library's own queries, each
-None (or False) where the library answers "no".
+local thread pool or on a Dask cluster; index(db, paths) keeps those answers for a whole vault
+in an SQLite database, reading again only what changed. The other functions are the library's
+own queries, each None (or False) where the library answers "no".
 """
 from ptiolite._ptiolite import (
     FORGEMONT_SET,
@@ -17,18 +18,25 @@ from ptiolite._ptiolite import (
     is_forgemont,
     marlin,
 )
-from ptiolite._scan import json_line, scan
+from ptiolite._index import SCHEMA_VERSION, IndexDatabaseError, IndexSummary, index
+from ptiolite._scan import WORKER_WAIT, ScanError, json_line, scan
 from ptiolite._version import __version__ as __version__  # re-exported, for type checkers too
 
 __all__ = [
     "FORGEMONT_SET",
     "ForgemontVersion",
+    "IndexDatabaseError",
+    "IndexSummary",
     "Marlin",
+    "SCHEMA_VERSION",
+    "ScanError",
+    "WORKER_WAIT",
     "facts",
     "forgemont_property",
     "forgemont_property_text",
     "forgemont_version",
     "has_drawing_extension",
+    "index",
     "is_forgemont",
     "json_line",
     "marlin",

@@ -163,6 +163,17 @@ def test_an_index_is_a_property_id():
     assert ptiolite.forgemont_property(FORGEMONT, Index()) == -42
 
 
+@pytest.mark.parametrize("raised", [ZeroDivisionError, TypeError, OverflowError])
+def test_an_index_that_raises_keeps_its_error(raised):
+    class Broken:
+        def __index__(self):
+            raise raised("the index's own reason")
+
+    for query in (ptiolite.forgemont_property, ptiolite.forgemont_property_text):
+        with pytest.raises(raised, match="the index's own reason"):
+            query(FORGEMONT, Broken())
+
+
 # With a switch interval far longer than the test, a thread gives up the interpreter lock only
 # where it releases it on purpose. The main thread releases it in sleep(0) and then looks at what
 # the querying thread is doing: it can find it in the middle of its queries only if a query let

@@ -71,6 +71,18 @@ def test_bad_paths_raise_before_anything_is_read():
         ptiolite.scan(str(sample("forgemont")), jobs=0)
 
 
+@pytest.mark.parametrize("jobs, error, message", [
+    ("2", TypeError, "jobs must be an int, not str"),
+    (2.0, TypeError, "jobs must be an int, not float"),
+    (-3, ValueError, "jobs must be 1 or more, not -3"),
+    (1025, ValueError, "jobs must be 1024 or fewer, not 1025"),
+    (2**40, ValueError, "jobs must be 1024 or fewer, not 1099511627776"),
+])
+def test_a_jobs_count_that_is_no_count_of_threads_raises(jobs, error, message):
+    with pytest.raises(error, match=message):
+        ptiolite.scan(str(sample("forgemont")), jobs=jobs)
+
+
 def scan_threads():
     return [t for t in threading.enumerate() if t.name.startswith("ptiolite-scan")]
 
