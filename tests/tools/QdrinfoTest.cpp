@@ -1,5 +1,5 @@
 // Tests of qdrinfo, run as a child process the way people and scripts run it.
-#include "ChildProcess.h"
+#include "ToolRun.h"
 #include "fixture/TempFolder.h"
 #include "fixture/SetTexts.h"
 #include "support/TimeZone.h"
@@ -18,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using tool_tests::ChildResult;
-using tool_tests::RunChild;
+using PtIOLite::TestSupport::ChildResult;
+using PtIOLite::TestSupport::RunTool;
 
 // Made absolute while the test's own folder is current, so that the path also holds in a child's
 // folder (under Wine the build's paths are on another drive than the temporary folder).
@@ -69,7 +69,7 @@ protected:
     }
 
     ChildResult run(const std::vector<std::string>& arguments) const {
-        return RunChild(Tool(), arguments, work_);
+        return RunTool(Tool(), arguments, work_);
     }
 
     // Copies a sample to the name, given in UTF-8 (a narrow path on Windows would be read in the
