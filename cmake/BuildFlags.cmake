@@ -2,7 +2,10 @@
 include_guard(GLOBAL)
 
 add_library(ptiolite_build_flags INTERFACE)
-target_compile_options(ptiolite_build_flags INTERFACE -Wall -Wextra -Werror)
+target_compile_options(ptiolite_build_flags INTERFACE -Wall -Wextra)
+if(PTIOLITE_WARNINGS_AS_ERRORS)
+  target_compile_options(ptiolite_build_flags INTERFACE -Werror)
+endif()
 
 if(PTIOLITE_SANITIZE)
   target_compile_options(ptiolite_build_flags INTERFACE

@@ -1,35 +1,46 @@
 #!/usr/bin/env bash
-# Runs the whole Windows test suite RUNS times, each time from a new Wine prefix and with the
-# tests discovered anew, as on a fresh machine; every other run with a clean native build running
-# beside it. Prints, per run, how long the native build, wine_start and the suite took and
-# whether the run passed; exits non-zero if any run failed. A run also fails if a Windows process
-# outlives the suite with a pipe for its standard error, the way one holding CTest's output would.
-# Usage: scripts/stress-windows.sh [RUNS [JOBS]]   (default: 10 runs; 3 jobs for CTest and build)
+# Runs the whole Windows test suite RUNS times the way the test command runs it: CTest with as many
+# tests at once as the machine has cores and the output of each failing test shown, each time
+# from a new Wine prefix and with the tests discovered anew, as on a fresh machine. With
+# --after-native, every other run (the even ones) comes right after the native presets' tests, as
+# the Windows tests do in the test command. Prints, per run, whether it came after the native
+# tests, how long wine_start and the suite took and whether the run passed; exits non-zero if any
+# run failed. A run also fails if a Windows process outlives the suite with a pipe for its
+# standard error, the way one holding CTest's output would.
+# Usage: scripts/stress-windows.sh [--after-native] [RUNS]   (default: 10 runs)
+# PTIOLITE_BUILD_JOBS, if set, limits the compilers at once of the builds before the first run.
 set -euo pipefail
 PTIOLITE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$PTIOLITE_ROOT"
-runs=${1:-10}
-jobs=${2:-3}
 
-scripts/setup.sh native windows
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs" >/dev/null
-cmake --preset linux >/dev/null
+after_native=no
+if [ "${1:-}" = --after-native ]; then
+  after_native=yes
+  shift
+fi
+runs=${1:-10}
+jobs=$(nproc)
+build_jobs=${PTIOLITE_BUILD_JOBS:-$jobs}
+native_presets=(linux linux-clang linux-sanitize linux-tsan)
+
+presets=(windows)
+purposes=(native windows)
+if [ "$after_native" = yes ]; then
+  presets+=("${native_presets[@]}")
+  purposes+=(clang python python-tests)
+fi
+scripts/setup.sh "${purposes[@]}"
+for preset in "${presets[@]}"; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$build_jobs" >/dev/null
+done
 
 work=build/wine-stress
 rm -rf "$work"
 mkdir -p "$work"
 # shellcheck source=scripts/wine.sh
 source scripts/wine.sh
-
-# The native build beside a run runs in a process group of its own, so that an interrupted
-# stress run can end it with its compilers.
-native_build=
-cleanup() {
-  wine_stop
-  [ -z "$native_build" ] || kill -- "-$native_build" 2>/dev/null || true
-}
-trap cleanup EXIT
+trap wine_stop EXIT
 
 now() { date +%s.%N; }
 seconds_since() { awk -v from="$1" -v to="$(now)" 'BEGIN { printf "%.1f", to - from }'; }
@@ -49,27 +60,33 @@ stray_processes() {
   done
 }
 
+row() { printf '%3s  %12s  %10s  %6s  %s' "$@"; }
+
 failures=0
 rows=()
 for run in $(seq 1 "$runs"); do
-  beside=-
   log=$work/run-$run.log
+  : >"$log"
+  result=pass
+  native=no
+  if [ "$after_native" = yes ] && [ $((run % 2)) -eq 0 ]; then
+    native=yes
+    for preset in "${native_presets[@]}"; do
+      echo "=== $preset: test" >>"$log"
+      ctest --preset "$preset" -j "$jobs" --output-on-failure >>"$log" 2>&1 ||
+        { result="fail ($preset)"; }
+    done
+  fi
+
   export WINEPREFIX=$PTIOLITE_ROOT/$work/prefix-$run
   # The lists of tests that CTest discovered last time: without them it asks every program anew.
   find build/windows/tests -name '*_tests.cmake' -delete
-  if [ $((run % 2)) -eq 0 ]; then
-    build_started=$(now)
-    setsid cmake --build --preset linux --clean-first -j "$jobs" >"$work/native-$run.log" 2>&1 &
-    native_build=$!
-  fi
-
-  result=pass
+  echo "=== windows: test" >>"$log"
   started=$(now)
-  if wine_start >"$log" 2>&1; then
+  if wine_start >>"$log" 2>&1; then
     start_seconds=$(seconds_since "$started")
-    trap cleanup EXIT # in place of wine_start's own, which would leave the build beside running
     started=$(now)
-    ctest --preset windows -j "$jobs" >>"$log" 2>&1 || result=fail
+    ctest --preset windows -j "$jobs" --output-on-failure >>"$log" 2>&1 || result=fail
     suite_seconds=$(seconds_since "$started")
     strays=$(stray_processes)
     if [ -n "$strays" ]; then
@@ -83,21 +100,17 @@ for run in $(seq 1 "$runs"); do
   fi
   wine_stop
   rm -rf "$WINEPREFIX"
-  if [ -n "$native_build" ]; then
-    wait "$native_build" || { result=fail; echo "the native build beside failed" >>"$log"; }
-    beside=$(seconds_since "$build_started")
-    native_build=
-  fi
 
   [ "$result" = pass ] || failures=$((failures + 1))
-  rows+=("$(printf '%3s  %12s  %10s  %6s  %s' "$run" "$beside" "$start_seconds" "$suite_seconds" \
-    "$result")")
+  rows+=("$(row "$run" "$native" "$start_seconds" "$suite_seconds" "$result")")
   echo "${rows[-1]}$([ "$result" = pass ] || echo "  (see $log)")"
 done
 
 echo
-echo "seconds that the native build beside, wine_start and the suite took:"
-printf '%3s  %12s  %10s  %6s  %s\n' run "native build" wine_start suite result
+echo "whether a run came right after the native presets' tests, and the seconds that wine_start"
+echo "and the suite took ($jobs tests at once):"
+row run "after native" wine_start suite result
+echo
 printf '%s\n' "${rows[@]}"
 echo "$failures of $runs runs failed"
 [ "$failures" -eq 0 ]

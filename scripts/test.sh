@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds ptiolite for every target and runs every test suite; exits non-zero on any failure.
 # Usage: scripts/test.sh [PRESET...]   (default: linux linux-clang linux-sanitize linux-tsan windows)
+# CTest runs as many tests at once as the machine has cores, and shows the output of every test
+# that fails; PTIOLITE_BUILD_JOBS, if set, limits the compilers at once (default: the cores).
 set -euo pipefail
 PTIOLITE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$PTIOLITE_ROOT"
@@ -24,18 +26,19 @@ done
 scripts/setup.sh "${purposes[@]}"
 
 jobs=$(nproc)
+build_jobs=${PTIOLITE_BUILD_JOBS:-$jobs}
 
 for preset in "${presets[@]}"; do
   echo "=== $preset: configure and build"
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  cmake --build --preset "$preset" -j "$build_jobs"
   echo "=== $preset: test"
   if [ "$preset" = windows ]; then
     # shellcheck source=scripts/wine.sh
     source scripts/wine.sh
     wine_start
   fi
-  ctest --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs" --output-on-failure
   if [ "$preset" = windows ]; then
     wine_stop
     trap - EXIT

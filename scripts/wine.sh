@@ -39,7 +39,9 @@ wine_step() {
 wine_run_trivial() {
   local said status=0
   said=$(mktemp)
-  wine_step "$wine_bin/wine64" cmd /c echo ready >"$said" || status=$?
+  # With the fixed address-space layout of scripts/wine-test.sh, for the reason given there.
+  wine_step setarch "$(uname -m)" --addr-no-randomize "$wine_bin/wine64" cmd /c echo ready \
+    >"$said" || status=$?
   if [ "$status" -eq 0 ] && [ "$(tr -d '\r\n' <"$said")" != ready ]; then
     wine_reason="cmd /c echo ready said '$(tr -d '\r\n' <"$said")'"
     status=1

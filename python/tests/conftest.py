@@ -10,9 +10,25 @@ import pytest
 
 from line_schema import check_line
 
-SAMPLES = pathlib.Path(os.environ["PTIOLITE_SAMPLES"])
-QDRINFO = os.environ["PTIOLITE_QDRINFO"]
-QDRMAKE = os.environ["PTIOLITE_QDRMAKE"]
+# What CTest tells the suites about the build (python/tests/CMakeLists.txt). Run otherwise, for
+# instance as a bare pytest in the source tree, every suite is skipped with the reason, before it
+# imports the package that it would not find.
+BUILD_VARIABLES = ("PTIOLITE_SAMPLES", "PTIOLITE_QDRINFO", "PTIOLITE_QDRMAKE", "PTIOLITE_CMAKE",
+                   "PTIOLITE_BUILD_DIR", "PTIOLITE_PYTHON_INSTALL_DIR")
+MISSING = [name for name in BUILD_VARIABLES if name not in os.environ]
+
+if MISSING:
+    class _NotRunByCTest(pytest.Module):
+        def collect(self):
+            pytest.skip(f"not run by CTest ({', '.join(MISSING)} unset): run the suites with "
+                        "'ctest --preset linux -L python'")
+
+    def pytest_pycollect_makemodule(module_path, parent):
+        return _NotRunByCTest.from_parent(parent, path=module_path)
+
+SAMPLES = pathlib.Path(os.environ.get("PTIOLITE_SAMPLES", "."))
+QDRINFO = os.environ.get("PTIOLITE_QDRINFO")
+QDRMAKE = os.environ.get("PTIOLITE_QDRMAKE")
 SAMPLE_NAMES = ["damaged", "forgemont", "marlin", "older"]
 
 

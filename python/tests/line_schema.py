@@ -1,12 +1,12 @@
 """The JSON Schema of qdrinfo's line (tools/answers/JsonLine.schema.json), checked against every
 line that the tests read from qdrinfo and from json_line."""
 import json
-import os
 import pathlib
 
 import jsonschema
 
-SCHEMA_PATH = pathlib.Path(os.environ["PTIOLITE_SAMPLES"]).parent / "tools" / "answers" / \
+# This file lies in python/tests of the source tree.
+SCHEMA_PATH = pathlib.Path(__file__).resolve().parents[2] / "tools" / "answers" / \
     "JsonLine.schema.json"
 SCHEMA = json.loads(SCHEMA_PATH.read_text())
 jsonschema.Draft202012Validator.check_schema(SCHEMA)

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "bridge/ModuleNames.h"
-#include "bridge/System.h"
-#include "bridge/PathLength.h"
+#include "support/ChildProcess.h"
+#include "support/ModuleLoads.h"
+#include "support/PathLength.h"
 #include "fixture/TempFolder.h"
 
 namespace {
@@ -52,7 +53,7 @@ struct Scenario {
     std::size_t litePathUnits = 0;
 };
 
-fs::path Built(const char* name) { return PtIOLiteTest::ProgramFolder() / name; }
+fs::path Built(const char* name) { return PtIOLite::TestSupport::ProgramFolder() / name; }
 
 const char* BuiltName(File file) {
     switch (file) {
@@ -73,7 +74,7 @@ public:
     explicit ScenarioFolders(std::size_t litePathUnits) {
         app_ = root() / "app";
         if (litePathUnits != 0)
-            app_ = PtIOLiteTest::FolderForPathLength(
+            app_ = PtIOLite::TestSupport::FolderForPathLength(
                 root() / "deep", fs::path(PTIOLITE_BRIDGE_LITE).u16string().size(), litePathUnits);
         for (const fs::path& folder : {app_, spare(), search()})
             fs::create_directories(folder);
@@ -140,10 +141,10 @@ std::vector<std::string> RunScenario(const Scenario& scenario) {
         else if (step.command == "put")
             args.insert(args.end(), {folders.spare() / FullFileName, folders.app() / FullFileName});
     }
-    const int code =
-        PtIOLiteTest::RunChild(folders.runner(), args, folders.root(),
-                               scenario.searchFolderListed ? folders.search() : fs::path());
-    EXPECT_EQ(code, 0) << "runner's exit code";
+    const PtIOLite::TestSupport::ChildResult runner =
+        PtIOLite::TestSupport::RunChild(folders.runner(), args, folders.root(),
+                                        scenario.searchFolderListed ? folders.search() : fs::path());
+    EXPECT_EQ(runner.status, 0) << "runner: " << PtIOLite::TestSupport::Describe(runner);
     return ReadLines(transcript);
 }
 
@@ -320,7 +321,9 @@ TEST_P(LibraryFileName, DecidesWhetherTheFullLibraryIsLoaded) {
                   app / PTIOLITE_BRIDGE_STANDIN_DEPENDENCY);
 
     const fs::path transcript = temp.path() / "transcript.txt";
-    EXPECT_EQ(PtIOLiteTest::RunChild(host, {transcript, lite}, temp.path(), fs::path()), 0);
+    const PtIOLite::TestSupport::ChildResult run =
+        PtIOLite::TestSupport::RunChild(host, {transcript, lite}, temp.path());
+    EXPECT_EQ(run.status, 0) << "host: " << PtIOLite::TestSupport::Describe(run);
     EXPECT_EQ(ReadLines(transcript), GetParam().transcript);
 }
 

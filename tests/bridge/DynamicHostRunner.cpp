@@ -8,7 +8,7 @@
 
 #include "PtIOLite.h"
 #include "bridge/ModuleNames.h"
-#include "bridge/System.h"
+#include "support/ModuleLoads.h"
 #include "platform/Module.h"
 
 namespace {
@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
     using LoadFunction = HINSTANCE (*)();
     using GetFunction = PtIOLite::ptIOInterface* (*)();
     const auto load =
-        reinterpret_cast<LoadFunction>(PtIOLiteTest::FindFunction(lite, LoadFullLibraryName));
-    const auto get = reinterpret_cast<GetFunction>(PtIOLiteTest::FindFunction(lite, GetName));
+        reinterpret_cast<LoadFunction>(PtIOLite::TestSupport::FindFunction(lite, LoadFullLibraryName));
+    const auto get = reinterpret_cast<GetFunction>(PtIOLite::TestSupport::FindFunction(lite, GetName));
     if (load == nullptr || get == nullptr)
         return 2;
     transcript << "load=" << (load() != nullptr ? "found" : "null") << '\n';

@@ -18,13 +18,13 @@
 #include "PtIOLiteC.h"
 #include "bridge/ModuleNames.h"
 #include "bridge/StandInEcho.h"
-#include "bridge/System.h"
+#include "support/ModuleLoads.h"
 #include "platform/Module.h"
 
 namespace {
 
 namespace Module = Norvane::Plotrane::PAL::Module;
-namespace Echo = PtIOLiteTest::Echo;
+namespace Echo = PtIOLite::TestSupport::Echo;
 using PtIOLite::ptIOInterface;
 using PtIOLite::WideChar;
 using PtIOLite::WideString;
@@ -202,7 +202,7 @@ public:
         else if (step == "loaded")
             outcome = nameOf(Module::FindLoaded(PtIOLite::ModuleNames::FullLoadedName));
         else if (step == "searchload")
-            outcome = nameOf(PtIOLiteTest::LoadBySearch(PtIOLite::ModuleNames::FullFileName));
+            outcome = nameOf(PtIOLite::TestSupport::LoadBySearch(PtIOLite::ModuleNames::FullFileName));
         else if (step == "register1" || step == "register2")
             outcome = registerLocal(step.back() - '0');
         else if (step == "destroy1" || step == "destroy2")

@@ -8,7 +8,7 @@
 
 #include "PtIOLite.h"
 
-namespace PtIOLiteTest::Echo {
+namespace PtIOLite::TestSupport::Echo {
 
 using PtIOLite::WideChar;
 using PtIOLite::WideString;
@@ -30,6 +30,6 @@ inline std::vector<WideString> Dependents(const WideChar* path, std::int32_t fla
     return {WideString(path), WideString(number.begin(), number.end())};
 }
 
-} // namespace PtIOLiteTest::Echo
+} // namespace PtIOLite::TestSupport::Echo
 
 #endif // PTIOLITE_TESTS_BRIDGE_STANDINECHO_H

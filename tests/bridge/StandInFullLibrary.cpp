@@ -24,18 +24,18 @@ public:
     }
 
     bool OpenRootStorage(const WideChar* path, bool flag, IStorage*& storage) override {
-        storage = PtIOLiteTest::Echo::Storage(path, flag);
+        storage = PtIOLite::TestSupport::Echo::Storage(path, flag);
         return SlotResult;
     }
     bool ForceCommit(const WideChar*, IStorage*) override { return SlotResult; }
     bool GetQdrDependents(const WideChar* path, std::vector<WideString>& dependents,
                           std::int32_t flags) override {
-        dependents = PtIOLiteTest::Echo::Dependents(path, flags);
+        dependents = PtIOLite::TestSupport::Echo::Dependents(path, flags);
         return SlotResult;
     }
     bool GetQdrPreviewBitmap(const WideChar* path, HBITMAP* bitmap, HPALETTE* palette) override {
-        *bitmap = PtIOLiteTest::Echo::Bitmap(path);
-        *palette = PtIOLiteTest::Echo::Palette(path);
+        *bitmap = PtIOLite::TestSupport::Echo::Bitmap(path);
+        *palette = PtIOLite::TestSupport::Echo::Palette(path);
         return SlotResult;
     }
     bool Reserved() override { return PtioStandInDependencyPresent() && SlotResult; }

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "bridge/System.h"
-#include "bridge/PathLength.h"
+#include "support/ModuleLoads.h"
+#include "support/PathLength.h"
 #include "fixture/TempFolder.h"
 
 namespace {
@@ -133,7 +133,7 @@ TEST(Module, ModuleLoadedByARelativePathGivesItsFullPath) {
     const fs::path workingFolder = fs::current_path();
     fs::current_path(temp.path());
     const Module::Handle loaded =
-        PtIOLiteTest::LoadByRelativePath(fs::path("relative") / probe.filename());
+        PtIOLite::TestSupport::LoadByRelativePath(fs::path("relative") / probe.filename());
     fs::current_path(workingFolder);
     ASSERT_NE(loaded, nullptr);
 
@@ -194,7 +194,7 @@ TEST(Module, PathsUpToTheRoomOfThePathBufferLoadAndLongerOnesAreRefused) {
     for (const auto& c : cases) {
         const std::size_t nameUnits = Wide(c.stem + BuiltProbe().extension().string()).size();
         const fs::path folder =
-            PtIOLiteTest::FolderForPathLength(temp.path() / c.stem, nameUnits, c.pathUnits);
+            PtIOLite::TestSupport::FolderForPathLength(temp.path() / c.stem, nameUnits, c.pathUnits);
         const fs::path probe = CopyProbe(folder, c.stem);
         ASSERT_EQ(Wide(probe).size(), c.pathUnits);
         const Module::Handle loaded = Module::LoadByPath(Wide(probe).c_str());

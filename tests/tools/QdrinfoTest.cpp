@@ -1,5 +1,5 @@
 // Tests of qdrinfo, run as a child process the way people and scripts run it.
-#include "ChildProcess.h"
+#include "ToolRun.h"
 #include "fixture/TempFolder.h"
 #include "fixture/SetTexts.h"
 #include "support/TimeZone.h"
@@ -26,8 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using tool_tests::ChildResult;
-using tool_tests::RunChild;
+using PtIOLite::TestSupport::ChildResult;
+using PtIOLite::TestSupport::RunTool;
 
 // Made absolute while the test's own folder is current, so that the path also holds in a child's
 // folder (under Wine the build's paths are on another drive than the temporary folder).
@@ -98,7 +98,7 @@ protected:
             "for line, message in bad: print(message, 'in', line.strip())\n"
             "sys.exit(1 if bad else 0)\n";
         const ChildResult checked =
-            RunChild(PTIOLITE_SCHEMA_PYTHON,
+            RunTool(PTIOLITE_SCHEMA_PYTHON,
                      {"-c", check, PTIOLITE_LINE_SCHEMA, (folder.path() / "lines.jsonl").string()},
                      folder.path());
         EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
@@ -113,7 +113,7 @@ protected:
     }
 
     ChildResult run(const std::vector<std::string>& arguments) const {
-        return RunChild(Tool(), arguments, work_);
+        return RunTool(Tool(), arguments, work_);
     }
 
 #ifndef _WIN32
@@ -123,7 +123,7 @@ protected:
         std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" " + redirections,
                                           Tool().string()};
         shell.insert(shell.end(), arguments.begin(), arguments.end());
-        return RunChild("/bin/sh", shell, work_);
+        return RunTool("/bin/sh", shell, work_);
     }
 #endif
 
@@ -647,7 +647,7 @@ TEST_F(Qdrinfo, ReadsTheListFromStandardInput) {
     const ChildResult fromFile = runRedirected("<names.nul", arguments);
     std::vector<std::string> piped = {"-c", "cat names.nul | \"$0\" \"$@\"", Tool().string()};
     piped.insert(piped.end(), arguments.begin(), arguments.end());
-    const ChildResult fromPipe = RunChild("/bin/sh", piped, work_);
+    const ChildResult fromPipe = RunTool("/bin/sh", piped, work_);
     for (const ChildResult* result : {&fromFile, &fromPipe}) {
         EXPECT_EQ(result->status, 0) << result->err;
         std::vector<std::string> paths;
@@ -688,7 +688,7 @@ TEST_F(Qdrinfo, CountsAFileThatRanOutOfDescriptorsAsUnreadable) {
     // Standard input, output and error, and two more for eight threads at once.
     std::vector<std::string> limited = {"-c", "ulimit -n 5; exec \"$0\" \"$@\"",
                                         Tool().string(), "--json", "-j", "8", "-r", "many"};
-    const ChildResult result = RunChild("/bin/sh", limited, work_);
+    const ChildResult result = RunTool("/bin/sh", limited, work_);
     const std::vector<json> lines = JsonLines(result.out);
     ASSERT_EQ(lines.size(), 400u) << result.err;
     std::size_t unreadable = 0;

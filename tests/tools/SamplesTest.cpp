@@ -1,5 +1,5 @@
 // Tests of samples/: each committed drawing is what qdrmake writes from its description.
-#include "ChildProcess.h"
+#include "ToolRun.h"
 #include "fixture/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -39,8 +39,8 @@ TEST(Samples, AreWhatTheMakerWritesFromTheirDescriptions) {
     std::vector<std::string> arguments = {"-o", made.string()};
     for (const std::string& stem : descriptions)
         arguments.push_back((samples / (stem + ".json")).string());
-    const tool_tests::ChildResult result =
-        tool_tests::RunChild(fs::absolute(QDRMAKE_PATH), arguments, made);
+    const PtIOLite::TestSupport::ChildResult result =
+        PtIOLite::TestSupport::RunTool(fs::absolute(QDRMAKE_PATH), arguments, made);
     ASSERT_EQ(result.status, 0) << result.err;
 
     for (const std::string& stem : descriptions) {
@@ -82,7 +82,7 @@ TEST(Samples, MakerRefusesADescriptionItCannotWrite) {
         SCOPED_TRACE(c.what);
         const fs::path description = folder / "bad.json";
         { std::ofstream(description, std::ios::binary) << c.description; }
-        const tool_tests::ChildResult result = tool_tests::RunChild(
+        const PtIOLite::TestSupport::ChildResult result = PtIOLite::TestSupport::RunTool(
             fs::absolute(QDRMAKE_PATH), {description.string()}, folder);
         EXPECT_EQ(result.status, 1);
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;

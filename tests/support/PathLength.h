@@ -1,12 +1,12 @@
 // PathLength.h - folders of a chosen path length, for tests of the limits of module paths.
-#ifndef PTIOLITE_TESTS_BRIDGE_PATHLENGTH_H
-#define PTIOLITE_TESTS_BRIDGE_PATHLENGTH_H
+#ifndef PTIOLITE_TESTS_SUPPORT_PATHLENGTH_H
+#define PTIOLITE_TESTS_SUPPORT_PATHLENGTH_H
 
 #include <cstddef>
 #include <filesystem>
 #include <string>
 
-namespace PtIOLiteTest {
+namespace PtIOLite::TestSupport {
 
 // A folder below base in which a file name of nameUnits UTF-16 units makes a path of exactly
 // totalUnits units. The padding holds a letter outside ASCII and one outside the 16-bit range, so
@@ -34,6 +34,6 @@ inline std::filesystem::path FolderForPathLength(const std::filesystem::path& ba
     return folder;
 }
 
-} // namespace PtIOLiteTest
+} // namespace PtIOLite::TestSupport
 
-#endif // PTIOLITE_TESTS_BRIDGE_PATHLENGTH_H
+#endif // PTIOLITE_TESTS_SUPPORT_PATHLENGTH_H
