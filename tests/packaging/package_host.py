@@ -9,7 +9,8 @@ import pathlib
 import shutil
 import subprocess
 
-from packaging import C_HOST, build_python, fresh, listing, parse_arguments, pkg_config_host, run, run_host
+from packaging import (C_HOST, build_python, emulated, fresh, listing, parse_arguments,
+                       pkg_config_host, run, run_host)
 
 FORGEMONT_VERSION = "12.3.0.0007"
 
@@ -151,8 +152,8 @@ def main():
     else:
         # A relative name: a Windows program may take an argument that starts with / for an
         # option.
-        said = run([arguments.emulator, prefix / "bin" / "qdrinfo.exe", "--json",
-                    "forgemont.qdr"], cwd=arguments.samples)
+        said = run(emulated(arguments.emulator, prefix / "bin" / "qdrinfo.exe") +
+                   ["--json", "forgemont.qdr"], cwd=arguments.samples)
         if f'"text":"{FORGEMONT_VERSION}"' not in said:
             raise AssertionError("qdrinfo.exe of the package: " + said)
 

@@ -47,7 +47,8 @@ def parse_arguments(description, *tools, optional=()):
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--work", required=True, help="a folder of the test's own")
     parser.add_argument("--samples", required=True)
-    parser.add_argument("--emulator", help="runs the target's programs (Wine for Windows)")
+    parser.add_argument("--emulator", help="runs the target's programs (Wine for Windows): its "
+                        "words separated by semicolons")
     parser.add_argument("--flag", action="append", default=[], dest="flags",
                         help="a compiler flag for the host (a sanitizer the library needs)")
     return parser.parse_args()
@@ -90,6 +91,11 @@ def pkg_config_host(arguments, prefix, work):
     run_host(host, arguments.samples, arguments.emulator, libraries)
 
 
+def emulated(emulator, program):
+    """The command that runs program, through the emulator where there is one."""
+    return emulator.split(";") + [program] if emulator else [program]
+
+
 def run_host(program, samples, emulator=None, libraries=()):
     """Runs a host program on the samples folder. A Windows one finds its DLLs beside it, as an
     installed application would; a Linux one finds the libraries of an unusual prefix by the
@@ -102,7 +108,7 @@ def run_host(program, samples, emulator=None, libraries=()):
     else:
         folders = sorted({str(pathlib.Path(library).parent) for library in libraries})
         environment["LD_LIBRARY_PATH"] = os.pathsep.join(folders)
-    command = [emulator, program] if emulator else [program]
+    command = emulated(emulator, program)
     output = run(command + [samples], env=environment)
     if not output.rstrip().endswith("0 failed"):
         raise AssertionError("the host did not finish its checks:\n" + output)
