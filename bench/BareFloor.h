@@ -1,12 +1,18 @@
-// BareFloor.h - the floor that a drawing query is measured against: the file reads that no query
+// BareFloor.h - the floors that a drawing query is measured against: the file reads that no query
 // can avoid, written straight against the operating system, without the library's file class.
 //
-// One query opens the file, reads its 128-byte header and closes it; then opens it again, seeks
-// to the application-information block, reads the block in 2048-byte pieces to the end of its
-// last entry, and closes it. ReadLikeOneQuery makes exactly those calls: POSIX open, read, lseek
-// and close, or Win32 CreateFileW, ReadFile, SetFilePointerEx and CloseHandle. The path is given
-// in the system's own form (NativePathOf), converted once beforehand, because converting it is
-// the library's work, not the system's.
+// The minimal reader, the floor: open the file, read its first 4 KiB (the header and, where it
+// starts there, the block) with one call, read what of the block lies beyond with one more, and
+// close it. ReadLikeMinimalReader makes exactly those calls: POSIX open, pread and close, or Win32
+// CreateFileW, ReadFile and CloseHandle.
+//
+// The two-open pipeline, for comparison: open, read the 128-byte header, close; open again, seek
+// to the application-information block, read it in 2048-byte pieces to the end of its last
+// entry, close. ReadLikeTwoOpens makes those calls: POSIX open, read, lseek and close, or Win32
+// CreateFileW, ReadFile, SetFilePointerEx and CloseHandle.
+//
+// The path is given in the system's own form (NativePathOf), converted once beforehand, because
+// converting it is the library's work, not the system's.
 #ifndef PTIOLITE_BENCH_BAREFLOOR_H
 #define PTIOLITE_BENCH_BAREFLOOR_H
 
@@ -14,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -45,8 +52,48 @@ struct BlockExtent {
     std::size_t size;
 };
 
-// The bare reads of one query. Returns the bytes read, so that the compiler keeps every call.
-inline std::size_t ReadLikeOneQuery(const NativePath& path, BlockExtent block) {
+// The bare reads of the minimal reader. Returns the bytes read, so that the compiler keeps every
+// call.
+inline std::size_t ReadLikeMinimalReader(const NativePath& path, BlockExtent block) {
+    constexpr std::size_t WindowSize = 4096;
+    static thread_local std::vector<unsigned char> buffer(1 << 20);
+    const std::size_t blockEnd = block.offset + block.size;
+    const std::size_t restAt = block.offset > WindowSize ? block.offset : WindowSize;
+    const std::size_t rest = blockEnd > restAt ? blockEnd - restAt : 0;
+    std::size_t total = 0;
+#ifdef _WIN32
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD got = 0;
+        OVERLAPPED at{};
+        if (::ReadFile(file, buffer.data(), WindowSize, &got, &at))
+            total += got;
+        if (rest != 0 && got == WindowSize) {
+            at.Offset = static_cast<DWORD>(restAt);
+            if (::ReadFile(file, buffer.data(), static_cast<DWORD>(rest), &got, &at))
+                total += got;
+        }
+        ::CloseHandle(file);
+    }
+#else
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file >= 0) {
+        ssize_t got = ::pread(file, buffer.data(), WindowSize, 0);
+        total += got > 0 ? static_cast<std::size_t>(got) : 0;
+        if (rest != 0 && got == static_cast<ssize_t>(WindowSize)) {
+            got = ::pread(file, buffer.data(), rest, static_cast<off_t>(restAt));
+            total += got > 0 ? static_cast<std::size_t>(got) : 0;
+        }
+        ::close(file);
+    }
+#endif
+    return total;
+}
+
+// The bare reads of the two-open pipeline. Returns the bytes read.
+inline std::size_t ReadLikeTwoOpens(const NativePath& path, BlockExtent block) {
     constexpr std::size_t HeaderSize = 128;
     constexpr std::size_t PieceSize = 2048;
     unsigned char buffer[PieceSize];

@@ -2,6 +2,7 @@
 #include "BenchQueries.h"
 
 #include "drawing/AppInfo.h"
+#include "drawing/ReadDrawing.h"
 #include "fixture/SetTexts.h"
 
 #include <memory>
@@ -30,14 +31,18 @@ std::vector<BenchQuery> BenchQueries() {
     std::vector<BenchQuery> queries;
     for (const BenchDrawing& drawing : BenchDrawings()) {
         const std::string floor = "Floor/" + drawing.shape;
+        const std::string twoOpens = "TwoOpens/" + drawing.shape;
         auto add = [&](const std::string& query, std::function<bool()> run) {
-            queries.push_back({query + "/" + drawing.shape, floor, std::move(run)});
+            queries.push_back({query + "/" + drawing.shape, floor, twoOpens, std::move(run)});
         };
-        add("Floor", [&drawing] { return ReadLikeOneQuery(drawing.nativePath, drawing.block) != 0; });
+        add("Floor", [&drawing] { return ReadLikeMinimalReader(drawing.nativePath, drawing.block) != 0; });
+        add("TwoOpens", [&drawing] { return ReadLikeTwoOpens(drawing.nativePath, drawing.block) != 0; });
         // The block read of the variant query alone, without the property lookup.
         add("ReadBlock", [&drawing] {
             ForgemontTextSelector selector;
-            return ReadSelectedAppInfo(drawing.path.c_str(), selector);
+            HeaderProbe probe{};
+            ReadStop stop;
+            return ReadDrawingFile(drawing.path.c_str(), probe, selector, stop);
         });
         auto value = std::make_shared<PtQdrPropVariant>();
         add("Query", [&drawing, value] {

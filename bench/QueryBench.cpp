@@ -58,9 +58,12 @@ public:
         for (const Bench::BenchQuery& query : queries) {
             const auto found = results.find(query.name);
             const auto floor = results.find(query.floorName);
-            if (query.name == query.floorName || found == results.end() || floor == results.end())
+            const auto twoOpens = results.find(query.twoOpensName);
+            if (query.name == query.floorName || query.name == query.twoOpensName ||
+                found == results.end() || floor == results.end() || twoOpens == results.end())
                 continue;
-            rows.push_back({query.name, floor->second.micros, found->second.micros, found->second.allocs});
+            rows.push_back({query.name, floor->second.micros, twoOpens->second.micros,
+                            found->second.micros, found->second.allocs});
         }
         Bench::PrintRatioTable(rows);
     }

@@ -59,8 +59,9 @@ int main(int argc, char** argv) {
 
     std::vector<Bench::RatioRow> rows;
     for (const Bench::BenchQuery& query : queries) {
-        if (query.name != query.floorName)
-            rows.push_back({query.name, Median(times[query.floorName]), Median(times[query.name]),
+        if (query.name != query.floorName && query.name != query.twoOpensName)
+            rows.push_back({query.name, Median(times[query.floorName]),
+                            Median(times[query.twoOpensName]), Median(times[query.name]),
                             allocations[query.name]});
     }
     Bench::PrintRatioTable(rows);

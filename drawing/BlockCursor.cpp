@@ -27,7 +27,6 @@ const unsigned char* BlockCursor::readWindow(std::size_t& delivered) {
 
 void BlockCursor::startAt(std::uint64_t offset) noexcept {
     const std::uint64_t bufferStart = next - fill;
-    piece = FirstPiece;
     expected = 0;
     if (offset >= bufferStart && offset <= next) {
         pos = static_cast<std::size_t>(offset - bufferStart);
@@ -59,7 +58,7 @@ std::size_t BlockCursor::pieceFor(std::size_t needed) const noexcept {
             expected < Capacity ? static_cast<std::size_t>(expected) : Capacity;
         return std::max(needed, promised);
     }
-    return std::max(needed, piece);
+    return std::max(needed, FirstPiece);
 }
 
 bool BlockCursor::bufferAtLeast(std::size_t needed) {
@@ -82,7 +81,6 @@ bool BlockCursor::bufferAtLeast(std::size_t needed) {
         // A byte at next proves every byte before it, those of a skip included.
         unchecked = false;
     }
-    piece = std::min(piece * 2, Capacity);
     return true;
 }
 

@@ -20,12 +20,12 @@ class BlockCursor {
 public:
     // The first read at the start of the file: the header and, for most drawings, the block.
     static constexpr std::size_t WindowSize = 4096;
-    // The buffer; the largest piece read at once into it.
+    // The buffer, and the piece read at once into it beyond the window. Measured: on a block of
+    // 100 KB beyond the window, pieces of 16 KiB doubling cost 1.7 times the bare reads, one
+    // piece of 64 KiB 1.5, one of 128 KiB 1.4; 64 KiB keeps the buffer small enough for the stack
+    // of any thread a host may call from.
     static constexpr std::size_t Capacity = 65536;
-    // The first piece read beyond the window; each further piece is twice the one before, up to
-    // Capacity, so that a small block read beyond the window costs little and a large one few
-    // reads.
-    static constexpr std::size_t FirstPiece = 16384;
+    static constexpr std::size_t FirstPiece = Capacity;
     // As for BufferedFile: patterns shorter than the window, found within ScanLimit - 1 bytes.
     static constexpr std::int32_t ScanWindowSize = 1024;
     static constexpr std::int32_t ScanLimit = 4096;
@@ -113,7 +113,6 @@ private:
     std::uint64_t expected = 0;   // bytes from the cursor on that the block holds for sure
     std::size_t pos = 0;          // the next byte to deliver; pos <= fill
     std::size_t fill = 0;         // bytes valid in buffer
-    std::size_t piece = FirstPiece;
     bool unchecked = false;       // the last skip ended beyond the buffer and is not yet checked
     bool failed = false;
     std::uint64_t failedOffset = 0;

@@ -16,6 +16,14 @@ inline PAL::FileIO::File OpenDrawing(const WideChar* path) {
                                   FileIO::FileShareAll, FileIO::FileOpenExisting);
 }
 
+// The same for a name of the system's own bytes: opened as given on POSIX, read as UTF-8 on
+// Windows.
+inline PAL::FileIO::File OpenDrawing(const char* name) {
+    namespace FileIO = PAL::FileIO;
+    return FileIO::File::openFile(name, FileIO::FileCharSystem, FileIO::FileOpenRead,
+                                  FileIO::FileShareAll, FileIO::FileOpenExisting);
+}
+
 } // namespace PtIOLite
 
 #endif // PTIOLITE_DRAWING_OPENDRAWING_H

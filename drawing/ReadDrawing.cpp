@@ -5,6 +5,8 @@
 #include "drawing/BlockEntries.h"
 #include "drawing/OpenDrawing.h"
 
+#include <cstring>
+
 namespace PtIOLite {
 
 namespace {
@@ -83,11 +85,12 @@ bool ReadDrawing(ByteSource& source, BlockCursor::Sizing sizing, HeaderProbe& pr
     return false;
 }
 
-bool ReadDrawingFile(const WideChar* path, HeaderProbe& probe, AppInfoSelector& selector,
-                     ReadStop& stop) {
+namespace {
+
+// The reading of an opened file, or why it could not be read.
+bool ReadOpenedDrawing(const PAL::FileIO::File& file, HeaderProbe& probe, AppInfoSelector& selector,
+                       ReadStop& stop) {
     namespace FileIO = PAL::FileIO;
-    // The file object closes the file on every way out, an exception included.
-    const FileIO::File file = OpenDrawing(path);
     if (file.openStatus() != 0) {
         probe = {0, 0, false};
         stop = ReadStop();
@@ -105,6 +108,30 @@ bool ReadDrawingFile(const WideChar* path, HeaderProbe& probe, AppInfoSelector& 
             stop.reason = PTIOLITE_REASON_NOT_A_FILE;
     }
     return read;
+}
+
+} // namespace
+
+// The file object closes the file on every way out, an exception included.
+bool ReadDrawingFile(const WideChar* path, HeaderProbe& probe, AppInfoSelector& selector,
+                     ReadStop& stop) {
+    return ReadOpenedDrawing(OpenDrawing(path), probe, selector, stop);
+}
+
+bool ReadDrawingFile(const char* name, HeaderProbe& probe, AppInfoSelector& selector,
+                     ReadStop& stop) {
+    return ReadOpenedDrawing(OpenDrawing(name), probe, selector, stop);
+}
+
+bool MemoryByteSource::readAt(std::uint64_t offset, void* buffer, std::size_t count,
+                              std::size_t& delivered) {
+    delivered = 0;
+    if (offset < size) {
+        const std::uint64_t left = size - offset;
+        delivered = left < count ? static_cast<std::size_t>(left) : count;
+        std::memcpy(buffer, data + offset, delivered);
+    }
+    return true;
 }
 
 } // namespace PtIOLite

@@ -38,6 +38,29 @@ bool ReadDrawing(ByteSource& source, BlockCursor::Sizing sizing, HeaderProbe& pr
 bool ReadDrawingFile(const WideChar* path, HeaderProbe& probe, AppInfoSelector& selector,
                      ReadStop& stop);
 
+// ReadDrawingFile of a file named by the system's own bytes (opened as given on POSIX, read as
+// UTF-8 on Windows).
+bool ReadDrawingFile(const char* name, HeaderProbe& probe, AppInfoSelector& selector,
+                     ReadStop& stop);
+
+// A drawing held in memory: size bytes at data, which stay valid during the read.
+class MemoryByteSource final : public ByteSource {
+public:
+    MemoryByteSource(const void* data, std::uint64_t size) noexcept
+        : data(static_cast<const unsigned char*>(data)), size(size) {}
+
+    bool readAt(std::uint64_t offset, void* buffer, std::size_t count,
+                std::size_t& delivered) override;
+    bool totalSize(std::uint64_t& bytes) override {
+        bytes = size;
+        return true;
+    }
+
+private:
+    const unsigned char* data;
+    std::uint64_t size;
+};
+
 } // namespace PtIOLite
 
 #endif // PTIOLITE_DRAWING_READDRAWING_H

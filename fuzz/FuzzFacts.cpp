@@ -1,6 +1,6 @@
 // FuzzFacts.cpp - fuzz target: the facts query over arbitrary drawing file contents equals what
-// the seven exports answer one by one, and its reason agrees with its answers; any difference
-// aborts with the list of differences.
+// the seven exports answer one by one, its reason agrees with its answers, and the same bytes
+// from memory and from a reader give the same facts; any difference aborts with the list.
 // Linux only: the input goes through temporary files of the process, removed when it ends.
 #include "PtIOLite.h"
 
@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string differences =
         PtIOLite::Fixture::FactsDisagreement(path, facts,
                                              PtIOLite::Fixture::CandidatePropertyIds(data, size)) +
-        PtIOLite::Fixture::ReasonDisagreement(facts, size);
+        PtIOLite::Fixture::ReasonDisagreement(facts, size) +
+        PtIOLite::Fixture::SourcesDisagreement(path, data, size, facts);
     if (!differences.empty()) {
         std::fprintf(stderr, "facts differ from the exports:\n%s", differences.c_str());
         std::abort();

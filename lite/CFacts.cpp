@@ -1,6 +1,7 @@
 // CFacts.cpp - the facts query of the C interface: the C++ facts handed out in one block.
 #include "lite/CInterface.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace PtIOLite::CInterface {
@@ -65,6 +66,38 @@ PtIOLiteFacts* HandOutFacts(const QdrFileFacts& facts) {
     return static_cast<PtIOLiteFacts*>(block.release());
 }
 
+// The caller's read callback as a reader of the C++ interface.
+class CallbackReader final : public QdrByteReader {
+public:
+    CallbackReader(PtIOLiteReadAt readAt, void* user) noexcept : readAt_(readAt), user(user) {}
+
+    bool readAt(std::uint64_t offset, void* buffer, std::size_t size,
+                std::size_t& delivered) override {
+        // The callback's count is 32 bits wide; a larger request is asked for in part.
+        const auto asked = static_cast<std::uint32_t>(size < UINT32_MAX ? size : UINT32_MAX);
+        std::uint32_t got = 0;
+        if (readAt_(user, offset, buffer, asked, &got) != PTIOLITE_OK)
+            return false;
+        delivered = got;
+        return true;
+    }
+
+private:
+    PtIOLiteReadAt readAt_;
+    void* user;
+};
+
+// Fills *facts with the facts that query(found) gives.
+template <typename Query>
+PtIOLiteResult HandOutQuery(PtIOLiteFacts** facts, Query query) {
+    return Guarded([&] {
+        QdrFileFacts found;
+        query(found);
+        *facts = HandOutFacts(found);
+        return PTIOLITE_OK;
+    });
+}
+
 } // namespace
 } // namespace PtIOLite::CInterface
 
@@ -76,13 +109,37 @@ extern "C" {
 PtIOLiteResult PtIOLite_GetQdrFileFacts(const PtIOLiteChar* path, PtIOLiteFacts** facts) {
     if (path == nullptr || facts == nullptr)
         return PTIOLITE_ERROR_ARGUMENT;
-    return Guarded([&] {
+    return HandOutQuery(facts, [&](QdrFileFacts& found) {
         WideString copy;
-        QdrFileFacts found;
         GetQdrFileFacts(WidePath(path, copy), found);
-        *facts = HandOutFacts(found);
-        return PTIOLITE_OK;
     });
+}
+
+PtIOLiteResult PtIOLite_GetQdrFileFactsFromMemory(const void* data, uint64_t size,
+                                                  const PtIOLiteChar* name, PtIOLiteFacts** facts) {
+    if ((data == nullptr && size != 0) || name == nullptr || facts == nullptr)
+        return PTIOLITE_ERROR_ARGUMENT;
+    return HandOutQuery(facts, [&](QdrFileFacts& found) {
+        WideString copy;
+        GetQdrFileFactsFromMemory(data, size, WidePath(name, copy), found);
+    });
+}
+
+PtIOLiteResult PtIOLite_GetQdrFileFactsFromReader(PtIOLiteReadAt readAt, void* user,
+                                                  const PtIOLiteChar* name, PtIOLiteFacts** facts) {
+    if (readAt == nullptr || name == nullptr || facts == nullptr)
+        return PTIOLITE_ERROR_ARGUMENT;
+    return HandOutQuery(facts, [&](QdrFileFacts& found) {
+        WideString copy;
+        CallbackReader reader(readAt, user);
+        GetQdrFileFactsFromReader(reader, WidePath(name, copy), found);
+    });
+}
+
+PtIOLiteResult PtIOLite_GetQdrFileFactsOfSystemName(const char* name, PtIOLiteFacts** facts) {
+    if (name == nullptr || facts == nullptr)
+        return PTIOLITE_ERROR_ARGUMENT;
+    return HandOutQuery(facts, [&](QdrFileFacts& found) { GetQdrFileFactsOfSystemName(name, found); });
 }
 
 void PtIOLite_FreeQdrFileFacts(PtIOLiteFacts* facts) {

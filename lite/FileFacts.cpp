@@ -10,6 +10,7 @@
 #include "propset/PropertyLookup.h"
 
 #include "propset/GuidKey.h"
+#include "text/Utf.h"
 
 #include <algorithm>
 #include <utility>
@@ -165,14 +166,32 @@ void Reset(QdrFileFacts& facts) {
 
 } // namespace
 
-bool GetQdrFileFacts(const WideChar* path, QdrFileFacts& facts) {
+namespace {
+
+// Adapts a caller's reader to the block reader's byte source.
+class ReaderByteSource final : public ByteSource {
+public:
+    explicit ReaderByteSource(QdrByteReader& reader) noexcept : reader(reader) {}
+    bool readAt(std::uint64_t offset, void* buffer, std::size_t size,
+                std::size_t& delivered) override {
+        return reader.readAt(offset, buffer, size, delivered);
+    }
+
+private:
+    QdrByteReader& reader;
+};
+
+// The facts of one reading, whatever it reads from: read(probe, selector, stop) reads the
+// drawing, as ReadDrawing does, with the same result.
+template <typename Read>
+bool FillFacts(QdrFileFacts& facts, bool extension, Read read) {
     Reset(facts);
-    facts.extension = IsPlotraneExtension(path);
+    facts.extension = extension;
 
     FactsBlockReader reader(facts);
     HeaderProbe probe{};
     ReadStop stop;
-    facts.blockRead = ReadDrawingFile(path, probe, reader, stop);
+    facts.blockRead = read(probe, reader, stop);
     facts.opened = probe.opened;
     facts.version = probe.version;
     facts.reason = stop.reason;
@@ -192,6 +211,43 @@ bool GetQdrFileFacts(const WideChar* path, QdrFileFacts& facts) {
     ConcludeMarlin(reader.marlinSet(), facts);
     facts.reason = WholeReadReason(facts, reader.forgemontSet() != nullptr, reader.marlinSet() != nullptr);
     return true;
+}
+
+} // namespace
+
+bool GetQdrFileFacts(const WideChar* path, QdrFileFacts& facts) {
+    return FillFacts(facts, IsPlotraneExtension(path),
+                     [path](HeaderProbe& probe, AppInfoSelector& reader, ReadStop& stop) {
+                         return ReadDrawingFile(path, probe, reader, stop);
+                     });
+}
+
+bool GetQdrFileFactsFromMemory(const void* data, std::uint64_t size, const WideChar* name,
+                               QdrFileFacts& facts) {
+    MemoryByteSource source(data, size);
+    return FillFacts(facts, IsPlotraneExtension(name),
+                     [&source](HeaderProbe& probe, AppInfoSelector& reader, ReadStop& stop) {
+                         return ReadDrawing(source, BlockCursor::Sizing::ReadAhead, probe, reader,
+                                            stop);
+                     });
+}
+
+bool GetQdrFileFactsFromReader(QdrByteReader& reader, const WideChar* name, QdrFileFacts& facts) {
+    ReaderByteSource source(reader);
+    return FillFacts(facts, IsPlotraneExtension(name),
+                     [&source](HeaderProbe& probe, AppInfoSelector& selector, ReadStop& stop) {
+                         return ReadDrawing(source, BlockCursor::Sizing::Exact, probe, selector,
+                                            stop);
+                     });
+}
+
+bool GetQdrFileFactsOfSystemName(const char* name, QdrFileFacts& facts) {
+    WideString text;
+    Text::DecodeUtf8(name, text, Text::Utf8Decoding::Replace);
+    return FillFacts(facts, IsPlotraneExtension(text.c_str()),
+                     [name](HeaderProbe& probe, AppInfoSelector& reader, ReadStop& stop) {
+                         return ReadDrawingFile(name, probe, reader, stop);
+                     });
 }
 
 } // namespace PtIOLite

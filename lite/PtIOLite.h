@@ -129,6 +129,37 @@ struct QdrFileFacts {
 // valid but unspecified state.
 PTIOLITE_API bool GetQdrFileFacts(const WideChar* path, QdrFileFacts& facts);
 
+// The bytes of a drawing that is not a file of its own (a database blob, a member of an archive,
+// an object read by ranges), read at an offset for GetQdrFileFactsFromReader. It is asked for the
+// first 4 KiB (again from where it stopped, while the header's 128 bytes are not all there) and
+// then only for bytes of the block, as far as the block is known to go, never beyond its end.
+class QdrByteReader {
+public:
+    virtual ~QdrByteReader() = default;
+    // Reads up to size bytes (size >= 1) that start offset bytes into the drawing into buffer.
+    // True with delivered the count (at most size): 0 at or past the end; fewer than size may
+    // come before the end, and the reader is then asked again. False when the bytes cannot be
+    // read: the facts then say PTIOLITE_REASON_READ_FAILED. An exception passes out of the
+    // facts call.
+    virtual bool readAt(std::uint64_t offset, void* buffer, std::size_t size,
+                        std::size_t& delivered) = 0;
+};
+
+// GetQdrFileFacts of the size bytes at data, a drawing held in memory, as a file of name would
+// answer: name (zero-terminated UTF-16, not opened) gives the extension. data may be null when
+// size is 0. The bytes are only read, and must stay valid during the call.
+PTIOLITE_API bool GetQdrFileFactsFromMemory(const void* data, std::uint64_t size,
+                                            const WideChar* name, QdrFileFacts& facts);
+
+// GetQdrFileFacts of the drawing that reader delivers, as a file of name would answer.
+PTIOLITE_API bool GetQdrFileFactsFromReader(QdrByteReader& reader, const WideChar* name,
+                                            QdrFileFacts& facts);
+
+// GetQdrFileFacts of the file named by the system's own bytes: opened as given on POSIX (a name
+// that is not UTF-8 included), read as UTF-8 on Windows. The extension is that of the name's
+// text, its ill-formed bytes read as U+FFFD.
+PTIOLITE_API bool GetQdrFileFactsOfSystemName(const char* name, QdrFileFacts& facts);
+
 // ---- Bridge to the full library. ----
 
 // The module handle of the full library ("ptio.dll" on Windows, "libptio.so" elsewhere): the one

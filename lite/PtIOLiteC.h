@@ -221,6 +221,34 @@ typedef struct PtIOLiteFacts {
 PTIOLITE_C_API PtIOLiteResult PtIOLite_GetQdrFileFacts(const PtIOLiteChar* path,
                                                        PtIOLiteFacts** facts);
 
+/* GetQdrFileFactsFromMemory: the facts of the size bytes at data, a drawing held in memory, as a
+ * file of that name would give them; name (zero-terminated UTF-16, not opened) gives the
+ * extension. data may be null when size is 0. */
+PTIOLITE_C_API PtIOLiteResult PtIOLite_GetQdrFileFactsFromMemory(const void* data, uint64_t size,
+                                                                 const PtIOLiteChar* name,
+                                                                 PtIOLiteFacts** facts);
+
+/* How the library reads a drawing through a caller's stream: up to size bytes (size >= 1) that
+ * start offset bytes into the drawing, into buffer, with *delivered the count (at most size; 0 at
+ * or past the end; fewer than size may come before the end, and the callback is asked again).
+ * PTIOLITE_OK when the bytes were read; any other code when they cannot be, and the facts then
+ * say PTIOLITE_REASON_READ_FAILED. It is asked for the first 4 KiB and then only for bytes of the
+ * block, never beyond its end, on the thread of the facts call. */
+typedef PtIOLiteResult (*PtIOLiteReadAt)(void* user, uint64_t offset, void* buffer, uint32_t size,
+                                         uint32_t* delivered);
+
+/* GetQdrFileFactsFromReader: the facts of the drawing that readAt delivers (user is passed to it
+ * as it is), as a file of that name would give them. */
+PTIOLITE_C_API PtIOLiteResult PtIOLite_GetQdrFileFactsFromReader(PtIOLiteReadAt readAt,
+                                                                 void* user,
+                                                                 const PtIOLiteChar* name,
+                                                                 PtIOLiteFacts** facts);
+
+/* GetQdrFileFactsOfSystemName: the facts of the file that name, the system's own bytes, names:
+ * opened as given on POSIX (a name that is not UTF-8 included), read as UTF-8 on Windows. */
+PTIOLITE_C_API PtIOLiteResult PtIOLite_GetQdrFileFactsOfSystemName(const char* name,
+                                                                   PtIOLiteFacts** facts);
+
 /* Releases facts given by PtIOLite_GetQdrFileFacts; null is allowed and does nothing. */
 PTIOLITE_C_API void PtIOLite_FreeQdrFileFacts(PtIOLiteFacts* facts);
 

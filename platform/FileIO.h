@@ -34,9 +34,11 @@ constexpr Ptrd::ErrorStatus BadRequest = 6;      // an enumeration value this cl
 constexpr Ptrd::ErrorStatus OtherFailure = 7;    // any other refusal (out of descriptors, ...)
 } // namespace FileStatus
 
-// How the path passed to openFile is encoded. Only UTF-16 paths are served.
+// How the path passed to openFile is encoded: zero-terminated UTF-16, or the system's own bytes
+// (a zero-terminated char text: opened as given on POSIX, read as UTF-8 on Windows).
 enum FileCharType : std::int32_t {
     FileCharUtf16 = 1,
+    FileCharSystem = 2,
 };
 
 // What the opened file is used for. Files are only ever read.

@@ -13,12 +13,12 @@ namespace PAL {
 namespace FileIO {
 namespace Shared {
 
-// True for the one combination served: a UTF-16 path, opened for reading, shared with everyone,
-// never created.
+// True for the combinations served: a UTF-16 path or the system's bytes, opened for reading,
+// shared with everyone, never created.
 inline bool ServedRequest(FileCharType charType, FileOpenMode openMode, FileShareMode shareMode,
                           FileCreationMode creationMode) noexcept {
-    return charType == FileCharUtf16 && openMode == FileOpenRead && shareMode == FileShareAll &&
-           creationMode == FileOpenExisting;
+    return (charType == FileCharUtf16 || charType == FileCharSystem) && openMode == FileOpenRead &&
+           shareMode == FileShareAll && creationMode == FileOpenExisting;
 }
 
 // True for the three anchors; each implementation indexes a table of its system's anchors by them.

@@ -13,6 +13,7 @@ packages_native=(
   libcli11-dev nlohmann-json3-dev      # the command-line tool's parser and JSON writer
   binutils                             # nm/objdump for the export-list tests
   python3                              # the ctypes host of the C interface
+  strace                               # the count of system calls per query
 )
 
 # The Python module (Linux only), which the presets linux and linux-clang build: the binding.

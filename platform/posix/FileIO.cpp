@@ -1,5 +1,5 @@
-// FileIO service, POSIX implementation: open and pread over the UTF-16 path converted to UTF-8,
-// the read position kept here.
+// FileIO service, POSIX implementation: open and pread over the UTF-16 path converted to UTF-8
+// (or the name's bytes as given), the read position kept here.
 #include "platform/FileIO.h"
 #include "platform/FileIOShared.h"
 #include "text/Utf.h"
@@ -70,17 +70,22 @@ File File::openFile(const void* path, FileCharType charType, FileOpenMode openMo
     // never leaves a descriptor behind. The UTF-8 name is built on the stack: the system refuses
     // names of PATH_MAX bytes or more (ENAMETOOLONG) anyway.
     auto handle = std::make_shared<Handle>();
-    char name[PATH_MAX];
-    std::size_t length = 0;
-    const bool encoded = PtIOLite::Text::EncodeUtf8Strict(static_cast<const char16_t*>(path), sizeof name - 1,
-                                           [&name, &length](char byte) {
-                                               if (length < sizeof name - 1)
-                                                   name[length] = byte;
-                                               ++length;
-                                           });
-    if (!encoded || length >= sizeof name)
-        return File(nullptr, FileStatus::BadPath);
-    name[length] = 0;
+    char encodedName[PATH_MAX];
+    const char* name = static_cast<const char*>(path);
+    if (charType == FileCharUtf16) {
+        std::size_t length = 0;
+        const bool encoded = PtIOLite::Text::EncodeUtf8Strict(
+            static_cast<const char16_t*>(path), sizeof encodedName - 1,
+            [&encodedName, &length](char byte) {
+                if (length < sizeof encodedName - 1)
+                    encodedName[length] = byte;
+                ++length;
+            });
+        if (!encoded || length >= sizeof encodedName)
+            return File(nullptr, FileStatus::BadPath);
+        encodedName[length] = 0;
+        name = encodedName;
+    }
 
     // O_NONBLOCK keeps the open of a pipe without a writer, and the reads of a device, from
     // waiting. No fstat checks the kind of file: the positioned reads refuse a pipe or a folder

@@ -1,6 +1,9 @@
 // FileIO service, Win32 implementation: CreateFileW/ReadFile/SetFilePointerEx.
 #include "platform/FileIO.h"
 #include "platform/FileIOShared.h"
+#include "text/Utf.h"
+
+#include <string>
 
 #include <windows.h>
 
@@ -59,7 +62,15 @@ File File::openFile(const void* path, FileCharType charType, FileOpenMode openMo
 
     // Allocated before the file is opened, so an allocation failure never leaves a handle behind.
     auto handle = std::make_shared<Handle>();
+    std::wstring decoded;
     const auto* name = static_cast<const wchar_t*>(path);
+    if (charType == FileCharSystem) {
+        // A name of bytes is UTF-8 here; one that is not names no file.
+        if (!PtIOLite::Text::DecodeUtf8(static_cast<const char*>(path), decoded,
+                                        PtIOLite::Text::Utf8Decoding::Strict))
+            return File(nullptr, FileStatus::BadPath);
+        name = decoded.c_str();
+    }
     // No security attributes: the handle is not inherited by child processes. The name goes to
     // the system unchanged, whatever UTF-16 it holds.
     handle->handle = ::CreateFileW(name, GENERIC_READ,
