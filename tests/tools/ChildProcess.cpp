@@ -82,16 +82,17 @@ HANDLE Inheritable(const std::wstring& path, DWORD access, DWORD creation) {
 } // namespace
 
 ChildResult RunChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                     const std::filesystem::path& workFolder) {
+                     const std::filesystem::path& workFolder, const std::filesystem::path& input) {
     CaptureFiles capture;
     ChildResult result;
     {
-        Handle in{Inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING)};
+        Handle in{Inheritable(input.empty() ? std::wstring(L"NUL") : input.native(), GENERIC_READ,
+                              OPEN_EXISTING)};
         Handle out{Inheritable(capture.out.native(), GENERIC_WRITE, CREATE_ALWAYS)};
         Handle err{Inheritable(capture.err.native(), GENERIC_WRITE, CREATE_ALWAYS)};
         if (in.handle == INVALID_HANDLE_VALUE || out.handle == INVALID_HANDLE_VALUE ||
             err.handle == INVALID_HANDLE_VALUE)
-            throw std::runtime_error("cannot create the capture files");
+            throw std::runtime_error("cannot open the input or create the capture files");
 
         std::wstring commandLine = Quote(program.native());
         for (const std::string& argument : arguments)
@@ -134,11 +135,12 @@ extern char** environ;
 namespace tool_tests {
 
 ChildResult RunChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                     const std::filesystem::path& workFolder) {
+                     const std::filesystem::path& workFolder, const std::filesystem::path& input) {
     CaptureFiles capture;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(),
+                                     O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, capture.out.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, capture.err.c_str(),

@@ -14,12 +14,14 @@ struct ChildResult {
     std::string err;  // standard error, byte for byte
 };
 
-// Runs program with the arguments in the folder workFolder, standard input empty. Arguments are
+// Runs program with the arguments in the folder workFolder, standard input empty, or the file
+// input when one is named (a relative name is taken in the test's own folder). Arguments are
 // byte strings: given to a POSIX child unchanged, and to a Windows child as UTF-16 decoded from
 // them (a three-byte encoded surrogate stands for that lone surrogate). Throws std::runtime_error
 // when the child cannot be started.
 ChildResult RunChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                     const std::filesystem::path& workFolder);
+                     const std::filesystem::path& workFolder,
+                     const std::filesystem::path& input = {});
 
 } // namespace tool_tests
 

@@ -1,5 +1,6 @@
 // Tests of qdrinfo, run as a child process the way people and scripts run it.
 #include "ChildProcess.h"
+#include "ToolPaths.h"
 #include "fixture/TempFolder.h"
 #include "fixture/SetTexts.h"
 #include "support/TimeZone.h"
@@ -29,19 +30,9 @@ using nlohmann::json;
 using tool_tests::ChildResult;
 using tool_tests::RunChild;
 
-// Made absolute while the test's own folder is current, so that the path also holds in a child's
-// folder (under Wine the build's paths are on another drive than the temporary folder).
-const fs::path& Tool() {
-    static const fs::path tool = fs::absolute(QDRINFO_PATH);
-    return tool;
-}
-
-const fs::path& Samples() {
-    static const fs::path samples = fs::absolute(PTIOLITE_SAMPLES_DIR);
-    return samples;
-}
-
-const char* const SampleNames[] = {"damaged.qdr", "forgemont.qdr", "marlin.qdr", "older.qdr"};
+using tool_tests::SampleNames;
+using tool_tests::Samples;
+using tool_tests::Tool;
 
 std::vector<std::string> Lines(const std::string& out) {
     std::vector<std::string> lines;
@@ -345,8 +336,15 @@ TEST_F(Qdrinfo, ReportsProblemsAndExitsWithTheirStatus) {
          "qdrinfo: 'samples' is a folder; use -r to read folders\n", false},
         {"a file that is no drawing", {"notes.txt"}, 1, "", false},
         {"a folder without drawings", {"-r", "empty folder"}, 0, "", false},
+#ifdef _WIN32
+        // A lone surrogate names no file that the library can open.
         {"a name that is not valid Unicode", {"bad\xED\xA0\x80.qdr"}, 1,
          "qdrinfo: 'bad\\xED\\xA0\\x80.qdr': the name is not valid Unicode\n", false},
+#else
+        // A name is bytes, opened as they are, whatever they are.
+        {"a name that is not valid Unicode", {"bad\xED\xA0\x80.qdr"}, 1,
+         "qdrinfo: cannot open 'bad\\xED\\xA0\\x80.qdr': No such file or directory\n", false},
+#endif
         {"a name with control characters", {"gone\x7F\xC2\x9B" "2J.qdr"}, 1,
          "qdrinfo: cannot open 'gone\\x7F\\xC2\\x9B2J.qdr': No such file or directory\n", false},
         {"no file", {}, 2, "qdrinfo: FILE is required\n", true},
