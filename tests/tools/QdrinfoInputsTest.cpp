@@ -125,10 +125,10 @@ TEST_F(QdrinfoInputs, StandardInputIsShownAsADashAndReadOnce) {
 // A block that starts beyond the limit is neither read nor skipped to: the drawing is unreadable
 // with that reason, where the file of the same bytes says that its block lies beyond its end.
 TEST_F(QdrinfoInputs, StandardInputIsReadNoFurtherThanItsLimit) {
-    PtIOLite::Fixture::Drawing far =
+    PtIOLite::Fixture::Drawing distant =
         PtIOLite::Fixture::ForgemontDrawing(PtIOLite::Fixture::TextProp(258, u"Forgemont"));
-    far.offsetAt30 = 80u << 20;
-    folder_.write("far.qdr", far.bytes());
+    distant.offsetAt30 = 80u << 20;
+    folder_.write("far.qdr", distant.bytes());
     const ChildResult result = run({"--json", "--stdin-name", "far.qdr", "-"}, work_ / "far.qdr");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out,
