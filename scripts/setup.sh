@@ -23,7 +23,7 @@ packages_python=(
 
 # The Python module's tests: the test runner, the cluster scan.
 packages_python_tests=(
-  python3-pytest python3-dask python3-distributed
+  python3-pytest python3-dask python3-distributed python3-jsonschema
 )
 
 # The clang presets (linux-clang, linux-fuzz).
