@@ -1,6 +1,7 @@
 // Tests of what qdrinfo reads besides named files: one drawing from standard input ("-"), and
 // names that are the system's bytes without being UTF-8.
 #include "ChildProcess.h"
+#include "LineSchema.h"
 #include "ToolPaths.h"
 #include "fixture/FactsCases.h"
 #include "fixture/SetTexts.h"
@@ -42,10 +43,16 @@ protected:
     static void TearDownTestSuite() {
         delete zone_;
         zone_ = nullptr;
+        tool_tests::CheckLinesReadAgainstTheSchema();
     }
 
+    // Runs the tool; every line of its standard output is a JSON line, since every run below
+    // asks for them.
     ChildResult run(const std::vector<std::string>& arguments, const fs::path& input = {}) const {
-        return RunChild(Tool(), arguments, work_, input);
+        ChildResult result = RunChild(Tool(), arguments, work_, input);
+        if (result.status != 2)
+            tool_tests::KeepLines(result.out);
+        return result;
     }
 
     // The file's answers as a named file, and as standard input shown under the same name: the
@@ -65,6 +72,7 @@ protected:
                      With({"-c", "tool=$1; shift; cat \"$0\" | \"$tool\" \"$@\"", name, Tool().string()},
                           With(EveryAnswer, {"--stdin-name", name, "-"})),
                      work_);
+        tool_tests::KeepLines(piped.out);
         EXPECT_EQ(piped.out, named.out);
         EXPECT_EQ(piped.status, named.status);
 #endif
@@ -188,7 +196,7 @@ TEST_F(QdrinfoInputs, ReadsANameInLatin1) {
         EXPECT_EQ(result.out, expected);
     }
     // The text layout shows the name escaped too.
-    const ChildResult text = run({"vault/" + latin1});
+    const ChildResult text = RunChild(Tool(), {"vault/" + latin1}, work_);
     EXPECT_EQ(text.out.rfind("vault/caf\\xE9.qdr\n", 0), 0u) << text.out;
 }
 

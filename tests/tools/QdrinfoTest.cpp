@@ -1,5 +1,6 @@
 // Tests of qdrinfo, run as a child process the way people and scripts run it.
 #include "ChildProcess.h"
+#include "LineSchema.h"
 #include "ToolPaths.h"
 #include "fixture/TempFolder.h"
 #include "fixture/SetTexts.h"
@@ -42,17 +43,11 @@ std::vector<std::string> Lines(const std::string& out) {
     return lines;
 }
 
-// Every JSON line the tests read, checked against the line's schema when the test program ends.
-std::vector<std::string>& LinesRead() {
-    static std::vector<std::string> lines;
-    return lines;
-}
-
 std::vector<json> JsonLines(const std::string& out) {
     std::vector<json> lines;
     for (const std::string& line : Lines(out)) {
         lines.push_back(json::parse(line));
-        LinesRead().push_back(line);
+        tool_tests::LinesRead().push_back(line);
     }
     return lines;
 }
@@ -67,34 +62,7 @@ protected:
     static void TearDownTestSuite() {
         delete zone_;
         zone_ = nullptr;
-        CheckLinesReadAgainstTheSchema();
-    }
-
-    // The schema's checker is Python's jsonschema, given all lines of the suite at once.
-    static void CheckLinesReadAgainstTheSchema() {
-#ifdef PTIOLITE_SCHEMA_PYTHON
-        if (LinesRead().empty())
-            return;
-        const PtIOLite::Fixture::TempFolder folder;
-        std::string all;
-        for (const std::string& line : LinesRead())
-            all += line + "\n";
-        folder.write("lines.jsonl", PtIOLite::Fixture::Bytes(all.begin(), all.end()));
-        const char* const check =
-            "import json, sys, jsonschema\n"
-            "schema = json.load(open(sys.argv[1], encoding='utf-8'))\n"
-            "validator = jsonschema.Draft202012Validator(schema)\n"
-            "bad = [(line, error.message) for line in open(sys.argv[2], encoding='utf-8')\n"
-            "       for error in validator.iter_errors(json.loads(line))]\n"
-            "for line, message in bad: print(message, 'in', line.strip())\n"
-            "sys.exit(1 if bad else 0)\n";
-        const ChildResult checked =
-            RunChild(PTIOLITE_SCHEMA_PYTHON,
-                     {"-c", check, PTIOLITE_LINE_SCHEMA, (folder.path() / "lines.jsonl").string()},
-                     folder.path());
-        EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
-        LinesRead().clear();
-#endif
+        tool_tests::CheckLinesReadAgainstTheSchema();
     }
 
     void SetUp() override {
