@@ -10,7 +10,7 @@ import subprocess
 import pytest
 
 import ptiolite
-from conftest import QDRINFO, SAMPLE_NAMES, make_drawings, sample
+from conftest import QDRINFO, SAMPLE_NAMES, make_drawings, qdrinfo_lines, sample
 from line_schema import check_line
 
 BLOCK_OFFSET_FIELD = 0x30  # the header's 32-bit little-endian offset of the block
@@ -188,3 +188,16 @@ def test_a_name_goes_with_a_file_object_only():
     stream = io.BytesIO(sample("forgemont").read_bytes())
     stream.name = 3
     assert ptiolite.facts(stream)["path"] == ""
+
+
+def test_a_scan_reads_names_in_latin1(tmp_path):
+    root = os.fsencode(tmp_path)
+    os.mkdir(root + b"/r\xe9seau")
+    for name in (b"/caf\xe9.qdr", b"/r\xe9seau/\xff.qdr"):
+        with open(root + name, "wb") as file:
+            file.write(sample("forgemont").read_bytes())
+    scanned = [ptiolite.json_line(facts) for facts in ptiolite.scan(tmp_path, jobs=2)]
+    assert scanned == qdrinfo_lines("-r", tmp_path)
+    assert [facts["path"][len(str(tmp_path)):] for facts in ptiolite.scan(root)] == [
+        "/caf\\xE9.qdr", "/r\\xE9seau/\\xFF.qdr"]
+    assert all(facts["forgemont"] for facts in ptiolite.scan(root))
