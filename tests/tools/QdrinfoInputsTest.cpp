@@ -100,6 +100,20 @@ TEST_F(QdrinfoInputs, StandardInputAnswersAsTheFileOfTheSameBytes) {
         fs::create_directories((work_ / fs::u8path(name)).parent_path());
         folder_.write(fs::u8path(name), c.drawing->bytes());
         expectStandardInputAnswersAsTheFile(name);
+#ifndef _WIN32
+        // The same file in a folder named in Latin-1: the same answers, the name escaped.
+        const std::string folder = "case" + std::to_string(index - 1) + "/";
+        const std::string latin1 = "caf\xE9" + std::to_string(index - 1) + "/";
+        const std::string latin1Name = latin1 + name.substr(folder.size());
+        fs::create_directories(work_ / latin1);
+        fs::copy_file(work_ / fs::u8path(name), work_ / latin1Name);
+        std::string expected = run(With(EveryAnswer, {name})).out;
+        const std::string shown = "caf\\\\xE9" + std::to_string(index - 1) + "/";
+        for (std::size_t at = expected.find(folder); at != std::string::npos;
+             at = expected.find(folder, at + shown.size()))
+            expected.replace(at, folder.size(), shown);
+        EXPECT_EQ(run(With(EveryAnswer, {latin1Name})).out, expected);
+#endif
     }
     for (const char* sample : SampleNames) {
         fs::copy_file(Samples() / sample, work_ / sample);
