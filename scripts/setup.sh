@@ -21,9 +21,9 @@ packages_python=(
   pybind11-dev python3-dev
 )
 
-# The Python module's tests: the test runner, the cluster scan.
+# The Python module's tests: the test runner, the cluster scan, the line's schema, the type stubs.
 packages_python_tests=(
-  python3-pytest python3-dask python3-distributed python3-jsonschema
+  python3-pytest python3-dask python3-distributed python3-jsonschema mypy
 )
 
 # The clang presets (linux-clang, linux-fuzz).

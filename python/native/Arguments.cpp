@@ -43,12 +43,16 @@ std::string FileName(py::handle path) {
     return name;
 }
 
-WideString LibraryPath(const std::string& name) {
-    WideString wide;
-    if (!DecodeUtf8(name, wide, Utf8Decoding::Strict))
+LibraryName LibraryNameOf(std::string name) {
+    LibraryName library;
+    library.utf16 = DecodeUtf8(name, library.path, Utf8Decoding::Strict);
+#ifdef _WIN32
+    if (!library.utf16)
         throw py::value_error("path is not valid UTF-8, so the library cannot be given it: " +
                               Quoted(name));
-    return wide;
+#endif
+    library.bytes = std::move(name);
+    return library;
 }
 
 WideString ExtensionPath(const std::string& name) {

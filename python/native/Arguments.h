@@ -17,12 +17,23 @@ namespace PtIOLite::Python {
 // ValueError for a str that no file name encodes or a name holding a NUL.
 std::string FileName(pybind11::handle path);
 
-// The name in UTF-16 for a query that opens the file. Raises ValueError when the name is not
-// UTF-8: the library cannot be given it, and "false" would be an answer it never gave.
-WideString LibraryPath(const std::string& name);
+// A file name as the library takes it: in UTF-16 when its bytes are UTF-8; otherwise (only on
+// POSIX, where a name is bytes) as the bytes alone, which the facts by a system name open as
+// they are.
+struct LibraryName {
+    std::string bytes;
+    bool utf16 = false;
+    WideString path;  // when utf16
+};
+
+// The library's name for a query that opens the file. Raises ValueError on Windows when the
+// name is not UTF-8: the library cannot be given it, and "false" would be an answer it never
+// gave.
+LibraryName LibraryNameOf(std::string name);
 
 // The name in UTF-16 for the extension test, which does not open the file: ill-formed bytes
-// become U+FFFD, as when qdrinfo looks for drawings in a folder.
+// become U+FFFD, as when qdrinfo looks for drawings in a folder and as the facts of a system
+// name or of bytes read it.
 WideString ExtensionPath(const std::string& name);
 
 // A property id: an int (or an object with __index__) from 0 to 4294967295. Raises TypeError for

@@ -4,6 +4,7 @@
 #include "Arguments.h"
 #include "Facts.h"
 #include "Rows.h"
+#include "Sources.h"
 
 #include "answers/Inputs.h"
 #include "answers/JsonLine.h"
@@ -25,6 +26,14 @@ using PtIOLite::Answers::FileAnswers;
 using PtIOLite::Answers::Input;
 using PtIOLite::WideString;
 
+// The facts of a name that is not UTF-8 (on POSIX), opened by its bytes: the queries below read
+// their answers from them, as the facts answer exactly what each query does.
+PtIOLite::QdrFileFacts FactsOfBytes(const LibraryName& name) {
+    PtIOLite::QdrFileFacts facts;
+    PtIOLite::GetQdrFileFactsOfSystemName(name.bytes.c_str(), facts);
+    return facts;
+}
+
 bool HasDrawingExtension(py::handle path) {
     const WideString wide = ExtensionPath(FileName(path));
     py::gil_scoped_release unlocked;
@@ -32,20 +41,30 @@ bool HasDrawingExtension(py::handle path) {
 }
 
 bool IsForgemont(py::handle path) {
-    const WideString wide = LibraryPath(FileName(path));
+    const LibraryName name = LibraryNameOf(FileName(path));
     py::gil_scoped_release unlocked;
-    return PtIOLite::IsForgemontQdrFile(wide.c_str());
+    if (!name.utf16)
+        return FactsOfBytes(name).forgemont;
+    return PtIOLite::IsForgemontQdrFile(name.path.c_str());
 }
 
 py::object ForgemontVersion(py::handle path, py::handle versionType) {
-    const WideString wide = LibraryPath(FileName(path));
+    const LibraryName name = LibraryNameOf(FileName(path));
     std::uint32_t major = 0;
     std::uint32_t minor = 0;
     WideString text;
     bool found = false;
     {
         py::gil_scoped_release unlocked;
-        found = PtIOLite::GetForgemontFileVersion(wide.c_str(), major, minor, text);
+        if (name.utf16) {
+            found = PtIOLite::GetForgemontFileVersion(name.path.c_str(), major, minor, text);
+        } else {
+            PtIOLite::QdrFileFacts facts = FactsOfBytes(name);
+            found = facts.fileVersion;
+            major = facts.major;
+            minor = facts.minor;
+            text = std::move(facts.versionText);
+        }
     }
     if (!found)
         return py::none();
@@ -53,12 +72,26 @@ py::object ForgemontVersion(py::handle path, py::handle versionType) {
 }
 
 py::object Marlin(py::handle path, py::handle marlinType) {
-    const WideString wide = LibraryPath(FileName(path));
+    const LibraryName name = LibraryNameOf(FileName(path));
+    const WideString& wide = name.path;
     WideString marker;
     bool found = false;
     bool pairWritten = false;
     std::int32_t beforeDot = INT_MIN;
     std::int32_t afterDot = INT_MIN;
+    if (!name.utf16) {
+        PtIOLite::QdrFileFacts facts;
+        {
+            py::gil_scoped_release unlocked;
+            facts = FactsOfBytes(name);
+        }
+        if (!facts.marlin)
+            return py::none();
+        const py::object pair = facts.marlinPairWritten
+                                    ? py::object(py::make_tuple(facts.beforeDot, facts.afterDot))
+                                    : py::none();
+        return marlinType(Text(facts.marlinMarker), pair);
+    }
     {
         py::gil_scoped_release unlocked;
         found = PtIOLite::IsMarlinQdrFile(wide.c_str(), marker, beforeDot, afterDot);
@@ -79,28 +112,52 @@ py::object Marlin(py::handle path, py::handle marlinType) {
     return marlinType(Text(marker), pair);
 }
 
+// The variant query's answer for propId from the facts of a name opened by its bytes: found
+// exactly when the facts list the id, with the value they list.
+bool PropertyOfBytes(const LibraryName& name, std::uint32_t propId,
+                     PtIOLite::PtQdrPropVariant& value) {
+    PtIOLite::QdrFileFacts facts = FactsOfBytes(name);
+    for (PtIOLite::QdrFileFacts::Property& property : facts.forgemontProperties) {
+        if (property.id == propId) {
+            value = std::move(property.value);
+            return true;
+        }
+    }
+    return false;
+}
+
 py::object ForgemontProperty(py::handle path, py::handle id, py::object missing) {
-    const WideString wide = LibraryPath(FileName(path));
+    const LibraryName name = LibraryNameOf(FileName(path));
     const std::uint32_t propId = PropertyId(id);
     PtIOLite::PtQdrPropVariant value;
     bool found = false;
     {
         py::gil_scoped_release unlocked;
-        found = PtIOLite::GetForgemontAppInfoProperty(wide.c_str(), propId, value);
+        found = name.utf16
+                    ? PtIOLite::GetForgemontAppInfoProperty(name.path.c_str(), propId, value)
+                    : PropertyOfBytes(name, propId, value);
     }
     return found ? PropertyValue(value) : missing;
 }
 
 py::object ForgemontPropertyText(py::handle path, py::handle id) {
-    const WideString wide = LibraryPath(FileName(path));
+    const LibraryName name = LibraryNameOf(FileName(path));
     const std::uint32_t propId = PropertyId(id);
-    WideString value;
+    WideString text;
     bool found = false;
     {
         py::gil_scoped_release unlocked;
-        found = PtIOLite::GetForgemontAppInfoProperty(wide.c_str(), propId, value);
+        if (name.utf16) {
+            found = PtIOLite::GetForgemontAppInfoProperty(name.path.c_str(), propId, text);
+        } else {
+            // The text query gives a text value's text and '' for a value of another kind.
+            PtIOLite::PtQdrPropVariant value;
+            found = PropertyOfBytes(name, propId, value);
+            if (found && value.kind() == PtIOLite::PtQdrPropVariant::KindString)
+                text = value.getString();
+        }
     }
-    return found ? py::object(Text(value)) : py::none();
+    return found ? py::object(Text(text)) : py::none();
 }
 
 // The Forgemont set's GUID as the 16 bytes of its UUID: the three fields big-endian, then the
@@ -130,12 +187,16 @@ py::list Dicts(const std::vector<Input>& inputs) {
     return dicts;
 }
 
-py::dict Facts(py::handle path) {
-    const std::string name = FileName(path);
+py::dict Facts(py::handle source, py::handle name) {
+    if (IsFileObject(source))
+        return FactsOfFileObject(source, name);
+    if (!name.is_none())
+        throw py::type_error("name is given only with a file object; a path names itself");
+    const std::string path = FileName(source);
     std::vector<Input> inputs;
     {
         py::gil_scoped_release unlocked;
-        inputs = PtIOLite::Answers::CollectInputs({name}, false);
+        inputs = PtIOLite::Answers::CollectInputs({path}, false);
     }
     return Dicts(inputs)[0];  // one argument, not recursive: one input
 }
@@ -169,13 +230,12 @@ py::list ReadInputs(py::iterable pairs, py::object folder) {
     std::vector<Input> inputs;
     for (py::handle pair : pairs) {
         const py::sequence items = py::reinterpret_borrow<py::sequence>(pair);
-        Input input{items[0].cast<std::string>(), {}, PTIOLITE_REASON_NOT_OPENED, {}};
+        Input input{items[0].cast<std::string>(), {}, PTIOLITE_REASON_NOT_OPENED, {}, false};
         if (!items[1].is_none()) {
             input.problem = items[1].cast<std::string>();
             input.reason = items[2].cast<std::int32_t>();
         } else if (!base.empty() && input.name.rfind('/', 0) != 0) {
-            input.opened = base + "/" + input.name;
-            LibraryPath(input.opened);  // raises ValueError when the library cannot be given it
+            input = PtIOLite::Answers::FileInput(input.name, base + "/" + input.name);
         }
         inputs.push_back(std::move(input));
     }
@@ -257,9 +317,15 @@ PYBIND11_MODULE(_ptiolite, module) {
                py::arg("prop_id"),
                "A Forgemont property as the library's text: '' when its value is not a text; "
                "None when the file has none.");
-    module.def("facts", &Facts, py::arg("path"),
+    module.def("facts", &Facts, py::arg("source"), py::arg("name") = py::none(),
                "Everything the library says about the file, as a dict with the fields of one "
-               "line of qdrinfo --json --all.");
+               "line of qdrinfo --json --all. source is a path, or a binary file object that "
+               "can seek, read from its offset 0; name (with a file object only; default: the "
+               "object's own name) gives the extension and the path field.");
+    module.def("facts_from_bytes", &FactsOfBuffer, py::arg("data"), py::arg("name") = py::none(),
+               "facts() of a drawing held in memory: bytes, bytearray, memoryview, mmap or any "
+               "buffer in one piece, as a file holding the same bytes would give them; name "
+               "(a path, not opened) gives the extension and the path field.");
     module.def("json_line", &JsonLine, py::arg("facts"),
                "The facts dict as qdrinfo --json writes it, one line without its line break.");
     py::class_<Tally>(module, "Tally", "The counts of qdrinfo's summary line.")

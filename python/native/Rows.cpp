@@ -135,7 +135,7 @@ ReadFile Read(const Input& input) {
         return read;
     }
     QdrFileFacts facts;
-    GetQdrFileFacts(Answers::LibraryPath(input).c_str(), facts);
+    Answers::ReadFacts(input, facts);
     read.answers = Answers::AnswersOf(input, everyProperty, facts);
     read.setGuids = std::move(facts.setGuids);
     return read;
@@ -216,8 +216,7 @@ py::tuple IndexRows(py::iterable items, py::object folder) {
             file.input.problem = fields[1].cast<std::string>();
             file.input.reason = fields[2].cast<std::int32_t>();
         } else if (!base.empty() && file.input.name.rfind('/', 0) != 0) {
-            file.input.opened = base + "/" + file.input.name;
-            LibraryPath(file.input.opened);  // raises ValueError when the library cannot be given it
+            file.input = Answers::FileInput(file.input.name, base + "/" + file.input.name);
         }
         file.known = Known(fields[3]);
         files.push_back(std::move(file));

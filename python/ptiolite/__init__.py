@@ -1,7 +1,9 @@
 """Cheap answers about QDR drawing files, from the ptiolite library.
 
 facts(path) gives everything the library says about one file, as the dict of one line of
-``qdrinfo --json --all``; scan(paths) gives those dicts for every drawing in folders, read on a
+``qdrinfo --json --all``; facts(fileobj, name=...) and facts_from_bytes(data, name=...) give the
+same for a drawing read from a binary file object or held in memory, name giving the extension
+and the path field; scan(paths) gives those dicts for every drawing in folders, read on a
 local thread pool or on a Dask cluster; index(db, paths) keeps those answers for a whole vault
 in an SQLite database, reading again only what changed. The other functions are the library's
 own queries, each None (or False) where the library answers "no".
@@ -11,6 +13,7 @@ from ptiolite._ptiolite import (
     ForgemontVersion,
     Marlin,
     facts,
+    facts_from_bytes,
     forgemont_property,
     forgemont_property_text,
     forgemont_version,
@@ -32,6 +35,7 @@ __all__ = [
     "ScanError",
     "WORKER_WAIT",
     "facts",
+    "facts_from_bytes",
     "forgemont_property",
     "forgemont_property_text",
     "forgemont_version",

@@ -1,23 +1,31 @@
-"""Types of ptiolite._ptiolite, the native module of the package: the library's queries and its
-facts.
+"""Types of ptiolite._ptiolite, the native module over the library.
 
-Facts, FactsVersion and FactsProperty exist for the type checker only: import them under
-typing.TYPE_CHECKING (from ptiolite._ptiolite) to annotate what facts() gives."""
+FactsDict, VersionDict and PropertyDict (and their shorter names Facts, FactsVersion and
+FactsProperty) exist for the type checker only: import them under typing.TYPE_CHECKING (from
+ptiolite._ptiolite) to annotate what facts() gives."""
 import datetime
 import os
 import uuid
-from typing import Any, List, NamedTuple, Optional, Tuple, TypedDict, Union
+from typing import Any, Iterable, Literal, NamedTuple, Protocol, TypedDict, TypeVar, Union, overload
 
+from _typeshed import ReadableBuffer
 from typing_extensions import NotRequired
 
-# A path as the queries take it; a name that is not UTF-8 raises ValueError where the file is
-# opened.
-Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+StrOrBytesPath = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+Value = Union[str, int, float, bool, datetime.datetime, None]
+_Missing = TypeVar("_Missing")
 
-# A property's value: text, int (signed or unsigned), float, bool or a UTC datetime.
-Value = Union[str, int, float, bool, datetime.datetime]
+class _ReadsInto(Protocol):
+    """A binary file object that can seek and reads into a buffer (io.BufferedReader, BytesIO)."""
+    def readinto(self, buffer: memoryview, /) -> int | None: ...
+    def seek(self, offset: int, /) -> object: ...
 
-FORGEMONT_SET: uuid.UUID
+class _Reads(Protocol):
+    """A binary file object that can seek and gives bytes of a read."""
+    def read(self, size: int, /) -> bytes | None: ...
+    def seek(self, offset: int, /) -> object: ...
+
+BinaryFile = Union[_ReadsInto, _Reads]
 
 class ForgemontVersion(NamedTuple):
     major: int
@@ -26,47 +34,77 @@ class ForgemontVersion(NamedTuple):
 
 class Marlin(NamedTuple):
     marker: str
-    # (before_dot, after_dot), where the file holds a number pair.
-    pair: Optional[Tuple[int, int]]
+    pair: tuple[int, int] | None
 
-class FactsVersion(TypedDict):
+class VersionDict(TypedDict):
     text: str
     major: int
     minor: int
 
-class FactsProperty(TypedDict):
+class PropertyDict(TypedDict):
     id: int
-    # "text", "int", "uint", "double", "bool", "datetime", or "absent" (then without value).
-    kind: str
-    # None for a datetime the library cannot represent.
-    value: NotRequired[Optional[Value]]
-    # A datetime's ISO 8601 text, None where value is.
-    utc: NotRequired[Optional[str]]
+    kind: Literal["text", "int", "uint", "double", "bool", "datetime", "absent"]
+    value: NotRequired[Value]
+    utc: NotRequired[str | None]
 
-class Facts(TypedDict):
-    """One line of qdrinfo --json --all as a dict. A file that could not be read has path,
-    readable and error only; one that could has every other field."""
+Reason = Literal[
+    "not-opened", "not-a-file", "read-failed", "unknown-version", "no-block",
+    "block-beyond-end", "no-sentinel", "preamble-cut", "count-beyond-file", "entry-cut",
+    "no-extension", "no-forgemont-set", "no-marlin-set", "read-whole",
+]
 
+class FactsDict(TypedDict):
+    """One line of qdrinfo --json --all: a file that was read has every field but error; one
+    that was not has path, readable, error and reason only."""
     path: str
     readable: bool
     error: NotRequired[str]
     extension: NotRequired[bool]
     drawing: NotRequired[bool]
     forgemont: NotRequired[bool]
-    version: NotRequired[Optional[FactsVersion]]
+    version: NotRequired[VersionDict | None]
     marlin: NotRequired[bool]
-    marlin_marker: NotRequired[Optional[str]]
-    marlin_pair: NotRequired[Optional[List[int]]]
-    props: NotRequired[List[FactsProperty]]
+    marlin_marker: NotRequired[str | None]
+    marlin_pair: NotRequired[list[int] | None]
+    props: NotRequired[list[PropertyDict]]
+    reason: Reason
+    reason_offset: NotRequired[int]
+    reason_entry: NotRequired[int]
 
-def has_drawing_extension(path: Path) -> bool: ...
-def is_forgemont(path: Path) -> bool: ...
-def forgemont_version(path: Path) -> Optional[ForgemontVersion]: ...
-def marlin(path: Path) -> Optional[Marlin]: ...
-def forgemont_property(path: Path, prop_id: int) -> Optional[Value]: ...
-def forgemont_property_text(path: Path, prop_id: int) -> Optional[str]: ...
-def facts(path: Path) -> Facts: ...
+Facts = FactsDict
+FactsVersion = VersionDict
+FactsProperty = PropertyDict
 
-# The scan's own helpers, for ptiolite._scan.
-def _collect_inputs(paths: Any, recursive: bool) -> Any: ...
-def _read_inputs(inputs: Any, folder: Optional[Path] = ...) -> List[Facts]: ...
+FORGEMONT_SET: uuid.UUID
+
+def has_drawing_extension(path: StrOrBytesPath) -> bool: ...
+def is_forgemont(path: StrOrBytesPath) -> bool: ...
+def forgemont_version(path: StrOrBytesPath) -> ForgemontVersion | None: ...
+def marlin(path: StrOrBytesPath) -> Marlin | None: ...
+@overload
+def forgemont_property(path: StrOrBytesPath, prop_id: int) -> Value: ...
+@overload
+def forgemont_property(path: StrOrBytesPath, prop_id: int,
+                       default: _Missing) -> Value | _Missing: ...
+def forgemont_property_text(path: StrOrBytesPath, prop_id: int) -> str | None: ...
+@overload
+def facts(source: StrOrBytesPath) -> FactsDict: ...
+@overload
+def facts(source: BinaryFile, name: StrOrBytesPath | None = None) -> FactsDict: ...
+def facts_from_bytes(data: ReadableBuffer, name: StrOrBytesPath | None = None) -> FactsDict: ...
+def json_line(facts: FactsDict | dict[str, Any]) -> str: ...
+
+class Tally:
+    def __init__(self) -> None: ...
+    def add(self, facts: FactsDict | dict[str, Any]) -> None: ...
+    def add_counts(self, files: int, read: int, forgemont: int, marlin: int, not_drawings: int,
+                   unreadable: int) -> None: ...
+    def text(self) -> str: ...
+    def exit_status(self) -> int: ...
+
+def _collect_inputs(paths: Iterable[StrOrBytesPath],
+                    recursive: bool) -> list[tuple[bytes, str | None, int]]: ...
+def _read_inputs(inputs: Iterable[tuple[bytes, str | None, int] | tuple[bytes, None]],
+                 folder: StrOrBytesPath | None = None) -> list[FactsDict]: ...
+def _index_rows(items: Iterable[tuple[bytes, str | None, int, Any]],
+                folder: StrOrBytesPath | None = None) -> tuple[Any, ...]: ...

@@ -132,12 +132,30 @@ def test_bad_paths_raise(query, path, error, message):
         query(path)
 
 
-@pytest.mark.parametrize("query", PATH_QUERIES[1:4] + PATH_QUERIES[5:],
-                         ids=PATH_QUERY_IDS[1:4] + PATH_QUERY_IDS[5:])
-def test_a_name_that_is_not_utf8_cannot_be_asked(query):
-    # The library takes UTF-16: a "no" would be an answer it never gave. facts() answers it.
-    with pytest.raises(ValueError, match=r"not valid UTF-8.*'\\xFF\.qdr'"):
-        query(b"\xff.qdr")
+QUERIES_THAT_OPEN = [
+    ptiolite.is_forgemont, ptiolite.forgemont_version, ptiolite.marlin,
+    *(lambda path, i=i: ptiolite.forgemont_property(path, i, default="absent")
+      for i in (258, 24004, 300, 301, 302, 303, 304, 999)),
+    *(lambda path, i=i: ptiolite.forgemont_property_text(path, i)
+      for i in (258, 300, 304, 999)),
+]
+
+
+@pytest.mark.parametrize("name", ["forgemont", "marlin", "older", "damaged"])
+def test_a_name_in_latin1_is_read(tmp_path, name):
+    # On Linux a name is bytes: one that is no UTF-8 names its file as well as any other, as
+    # bytes and as the str that os.fsdecode makes of them.
+    latin1 = os.fsencode(tmp_path) + b"/caf\xe9.qdr"
+    utf8 = tmp_path / "utf8.qdr"
+    for copy in (latin1, utf8):
+        with open(copy, "wb") as file:
+            file.write(sample(name).read_bytes())
+    expected = [query(utf8) for query in QUERIES_THAT_OPEN]
+    assert [query(latin1) for query in QUERIES_THAT_OPEN] == expected
+    assert [query(os.fsdecode(latin1)) for query in QUERIES_THAT_OPEN] == expected
+    # A missing file of such a name is an answer too, not an error.
+    missing = os.fsencode(tmp_path) + b"/gone\xe9.qdr"
+    assert [query(missing) for query in QUERIES_THAT_OPEN[:3]] == [False, None, None]
 
 
 @pytest.mark.parametrize("prop_id, error, message", [
@@ -180,10 +198,11 @@ def test_an_index_that_raises_keeps_its_error(raised):
 # go of the lock, since between the queries that thread runs Python code only. (The extension
 # test is given a long name, so that the library works long enough to be caught at it.)
 LOCK_SCRIPT = textwrap.dedent("""
-    import os, sys, threading, time
+    import io, os, sys, threading, time
     import ptiolite
     from ptiolite import _ptiolite
     path = sys.argv[1]
+    data = open(path, "rb").read()
     queries = {
         "has_drawing_extension": lambda p: ptiolite.has_drawing_extension("x" * 10**6 + p),
         "is_forgemont": ptiolite.is_forgemont,
@@ -193,6 +212,8 @@ LOCK_SCRIPT = textwrap.dedent("""
         "forgemont_property_text": lambda p: ptiolite.forgemont_property_text(p, 258),
         "facts": ptiolite.facts,
         "read_inputs": lambda p: _ptiolite._read_inputs([(os.fsencode(p), None)]),
+        "facts_from_bytes": lambda p: ptiolite.facts_from_bytes(data, name=p),
+        "facts_of_a_file_object": lambda p: ptiolite.facts(io.BytesIO(data), name=p),
     }
     sys.setswitchinterval(1000)
     for name, query in queries.items():
@@ -220,7 +241,8 @@ def test_the_lock_is_released_during_each_query():
     assert done.stdout.splitlines() == [
         f"{name} True" for name in ["has_drawing_extension", "is_forgemont",
                                     "forgemont_version", "marlin", "forgemont_property",
-                                    "forgemont_property_text", "facts", "read_inputs"]]
+                                    "forgemont_property_text", "facts", "read_inputs",
+                                    "facts_from_bytes", "facts_of_a_file_object"]]
 
 
 # With the address space capped at what the process holds and the free room of its heap taken
@@ -230,13 +252,16 @@ def test_the_lock_is_released_during_each_query():
 # again. (The thread-pool scan is left out: the interpreter itself waits forever for a thread
 # that it could not start for want of memory.)
 MEMORY_SCRIPT = textwrap.dedent("""
-    import os, resource, sys
+    import io, os, resource, sys
     import ptiolite
     from ptiolite import _ptiolite
     path = sys.argv[1]
+    data = open(path, "rb").read()
     queries = {
         "facts": ptiolite.facts,
         "read_inputs": lambda p: _ptiolite._read_inputs([(os.fsencode(p), None)]),
+        "facts_from_bytes": lambda p: ptiolite.facts_from_bytes(data, name=p),
+        "facts_of_a_file_object": lambda p: ptiolite.facts(io.BytesIO(data), name=p),
     }
     def held():
         with open("/proc/self/statm") as statm:
@@ -280,4 +305,5 @@ def test_memory_exhaustion_raises_memory_error(tmp_path):
                           capture_output=True, text=True, timeout=60)
     assert done.returncode == 0, done.stderr
     assert done.stdout.splitlines() == [f"{name} std::bad_alloc True True"
-                                        for name in ["facts", "read_inputs"]]
+                                        for name in ["facts", "read_inputs", "facts_from_bytes",
+                                                     "facts_of_a_file_object"]]

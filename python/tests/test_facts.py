@@ -46,7 +46,7 @@ def odd_files(tmp_path):
         "tab\there.qdr": forgemont,
         "new\nline.qdr": forgemont,
         "éè日本.qdr": forgemont,
-        os.fsdecode(b"\xff\xfe.qdr"): forgemont,  # not UTF-8: the library cannot be given it
+        os.fsdecode(b"\xff\xfe.qdr"): forgemont,  # not UTF-8: opened by its bytes
         "pipe.qdr": "pipe",
         "link.qdr": "link",
     }

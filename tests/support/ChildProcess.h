@@ -14,8 +14,9 @@ struct ChildResult {
     std::string err;  // standard error, byte for byte
 };
 
-// Runs program with the arguments in the folder workFolder, standard input empty, and waits for
-// it to end. The arguments reach the child as the system keeps them: a path's bytes on POSIX, its
+// Runs program with the arguments in the folder workFolder, standard input empty or, when input
+// names one, that file (a relative name is taken in this process's folder), and waits for it to
+// end. The arguments reach the child as the system keeps them: a path's bytes on POSIX, its
 // UTF-16 units on Windows (lone surrogates included). The child gets this process's environment,
 // with searchFolder put first in the list of folders that the system searches for libraries
 // (LD_LIBRARY_PATH on POSIX, PATH on Windows) unless searchFolder is empty. Throws
@@ -23,7 +24,8 @@ struct ChildResult {
 ChildResult RunChild(const std::filesystem::path& program,
                      const std::vector<std::filesystem::path>& arguments,
                      const std::filesystem::path& workFolder,
-                     const std::filesystem::path& searchFolder = {});
+                     const std::filesystem::path& searchFolder = {},
+                     const std::filesystem::path& input = {});
 
 // The status and both outputs in a few lines, for the message of a failed expectation.
 std::string Describe(const ChildResult& result);

@@ -1,4 +1,6 @@
 // Tests of qdrinfo, run as a child process the way people and scripts run it.
+#include "LineSchema.h"
+#include "ToolPaths.h"
 #include "ToolRun.h"
 #include "fixture/TempFolder.h"
 #include "fixture/SetTexts.h"
@@ -29,19 +31,9 @@ using nlohmann::json;
 using PtIOLite::TestSupport::ChildResult;
 using PtIOLite::TestSupport::RunTool;
 
-// Made absolute while the test's own folder is current, so that the path also holds in a child's
-// folder (under Wine the build's paths are on another drive than the temporary folder).
-const fs::path& Tool() {
-    static const fs::path tool = fs::absolute(QDRINFO_PATH);
-    return tool;
-}
-
-const fs::path& Samples() {
-    static const fs::path samples = fs::absolute(PTIOLITE_SAMPLES_DIR);
-    return samples;
-}
-
-const char* const SampleNames[] = {"damaged.qdr", "forgemont.qdr", "marlin.qdr", "older.qdr"};
+using PtIOLite::TestSupport::SampleNames;
+using PtIOLite::TestSupport::Samples;
+using PtIOLite::TestSupport::Tool;
 
 std::vector<std::string> Lines(const std::string& out) {
     std::vector<std::string> lines;
@@ -51,17 +43,11 @@ std::vector<std::string> Lines(const std::string& out) {
     return lines;
 }
 
-// Every JSON line the tests read, checked against the line's schema when the test program ends.
-std::vector<std::string>& LinesRead() {
-    static std::vector<std::string> lines;
-    return lines;
-}
-
 std::vector<json> JsonLines(const std::string& out) {
     std::vector<json> lines;
     for (const std::string& line : Lines(out)) {
         lines.push_back(json::parse(line));
-        LinesRead().push_back(line);
+        PtIOLite::TestSupport::LinesRead().push_back(line);
     }
     return lines;
 }
@@ -76,34 +62,7 @@ protected:
     static void TearDownTestSuite() {
         delete zone_;
         zone_ = nullptr;
-        CheckLinesReadAgainstTheSchema();
-    }
-
-    // The schema's checker is Python's jsonschema, given all lines of the suite at once.
-    static void CheckLinesReadAgainstTheSchema() {
-#ifdef PTIOLITE_SCHEMA_PYTHON
-        if (LinesRead().empty())
-            return;
-        const PtIOLite::Fixture::TempFolder folder;
-        std::string all;
-        for (const std::string& line : LinesRead())
-            all += line + "\n";
-        folder.write("lines.jsonl", PtIOLite::Fixture::Bytes(all.begin(), all.end()));
-        const char* const check =
-            "import json, sys, jsonschema\n"
-            "schema = json.load(open(sys.argv[1], encoding='utf-8'))\n"
-            "validator = jsonschema.Draft202012Validator(schema)\n"
-            "bad = [(line, error.message) for line in open(sys.argv[2], encoding='utf-8')\n"
-            "       for error in validator.iter_errors(json.loads(line))]\n"
-            "for line, message in bad: print(message, 'in', line.strip())\n"
-            "sys.exit(1 if bad else 0)\n";
-        const ChildResult checked =
-            RunTool(PTIOLITE_SCHEMA_PYTHON,
-                     {"-c", check, PTIOLITE_LINE_SCHEMA, (folder.path() / "lines.jsonl").string()},
-                     folder.path());
-        EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
-        LinesRead().clear();
-#endif
+        PtIOLite::TestSupport::CheckLinesReadAgainstTheSchema();
     }
 
     void SetUp() override {
@@ -381,8 +340,15 @@ TEST_F(Qdrinfo, ReportsProblemsAndExitsWithTheirStatus) {
          "qdrinfo: 'samples' is a folder; use -r to read folders\n", false},
         {"a file that is no drawing", {"notes.txt"}, 1, "", false},
         {"a folder without drawings", {"-r", "empty folder"}, 0, "", false},
+#ifdef _WIN32
+        // A lone surrogate names no file that the library can open.
         {"a name that is not valid Unicode", {"bad\xED\xA0\x80.qdr"}, 1,
          "qdrinfo: 'bad\\xED\\xA0\\x80.qdr': the name is not valid Unicode\n", false},
+#else
+        // A name is bytes, opened as they are, whatever they are.
+        {"a name that is not valid Unicode", {"bad\xED\xA0\x80.qdr"}, 1,
+         "qdrinfo: cannot open 'bad\\xED\\xA0\\x80.qdr': No such file or directory\n", false},
+#endif
         {"a name with control characters", {"gone\x7F\xC2\x9B" "2J.qdr"}, 1,
          "qdrinfo: cannot open 'gone\\x7F\\xC2\\x9B2J.qdr': No such file or directory\n", false},
         {"no file", {}, 2, "qdrinfo: FILE is required\n", true},

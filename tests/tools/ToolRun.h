@@ -15,13 +15,15 @@
 
 namespace PtIOLite::TestSupport {
 
-// Runs tool in workFolder. The arguments are byte strings: given to a POSIX child unchanged, and to
+// Runs tool in workFolder, its standard input empty or the file input. The arguments are byte
+// strings: given to a POSIX child unchanged, and to
 // a Windows child as the UTF-16 decoded from them (a three-byte encoded surrogate stands for that
 // lone surrogate), which is how the tests name files that only one system can hold. Throws
 // std::runtime_error when an argument is no such text or the tool cannot be started.
 inline ChildResult RunTool(const std::filesystem::path& tool,
                            const std::vector<std::string>& arguments,
-                           const std::filesystem::path& workFolder) {
+                           const std::filesystem::path& workFolder,
+                           const std::filesystem::path& input = {}) {
     std::vector<std::filesystem::path> native;
     for (const std::string& argument : arguments) {
 #ifdef _WIN32
@@ -33,7 +35,7 @@ inline ChildResult RunTool(const std::filesystem::path& tool,
         native.emplace_back(argument);
 #endif
     }
-    return RunChild(tool, native, workFolder);
+    return RunChild(tool, native, workFolder, {}, input);
 }
 
 } // namespace PtIOLite::TestSupport

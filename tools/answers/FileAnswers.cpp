@@ -84,7 +84,7 @@ FileAnswers AskFile(const Input& input, const PropertyRequest& request) {
         return answers;
     }
     QdrFileFacts facts;
-    GetQdrFileFacts(LibraryPath(input).c_str(), facts);
+    ReadFacts(input, facts);
     return AnswersOf(input, request, facts);
 }
 

@@ -21,7 +21,7 @@ using Tools::Utf8Decoding;
 namespace {
 
 Input Problem(const std::string& name, std::string problem) {
-    return Input{name, std::move(problem), PTIOLITE_REASON_NOT_OPENED, {}};
+    return Input{name, std::move(problem), PTIOLITE_REASON_NOT_OPENED, {}, false};
 }
 
 std::string ChildName(const std::string& folder, const std::string& leaf) {
@@ -139,17 +139,29 @@ void CollectFolder(const std::string& folder, std::vector<Input>& inputs) {
 } // namespace
 
 Input FileInput(const std::string& name, const std::string& opened) {
-    Input input{name, {}, PTIOLITE_REASON_NOT_OPENED, opened};
+    Input input{name, {}, PTIOLITE_REASON_NOT_OPENED, opened, false};
+    // A NUL would end the name early, so that another file would be read in its place (a list
+    // of names may hold one).
+    if (input.nameToOpen().find('\0') != std::string::npos) {
+        input.problem = Quoted(name) + ": the name holds a NUL byte, which no file name can hold";
+        return input;
+    }
+#ifdef _WIN32
     WideString wide;
     if (!DecodeUtf8(input.nameToOpen(), wide, Utf8Decoding::Strict))
         input.problem = Quoted(name) + ": the name is not valid Unicode";
+#endif
     return input;
 }
 
-WideString LibraryPath(const Input& input) {
+bool ReadFacts(const Input& input, QdrFileFacts& facts) {
+#ifdef _WIN32
     WideString wide;
     DecodeUtf8(input.nameToOpen(), wide, Utf8Decoding::Strict);
-    return wide;
+    return GetQdrFileFacts(wide.c_str(), facts);
+#else
+    return GetQdrFileFactsOfSystemName(input.nameToOpen().c_str(), facts);
+#endif
 }
 
 std::vector<Input> CollectInputs(const std::vector<std::string>& arguments, bool recursive) {

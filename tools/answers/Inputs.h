@@ -24,16 +24,21 @@ struct Input {
     // The name to open when it differs from the name shown (a relative name listed in another
     // folder than the one it is read in); empty for the name itself.
     std::string opened;
+    // qdrinfo's "-": the drawing comes from standard input, and name is only shown.
+    bool standardInput = false;
 
     const std::string& nameToOpen() const { return opened.empty() ? name : opened; }
 };
 
 // The input for one name that is read as it is: its problem when the name cannot be given to the
-// library (it is not valid Unicode).
+// library. On POSIX any bytes but a NUL name a file, and are opened as they are; on Windows a
+// name must be valid Unicode as well.
 Input FileInput(const std::string& name, const std::string& opened = {});
 
-// The name to open in the library's UTF-16, for an input without a problem.
-WideString LibraryPath(const Input& input);
+// Reads the facts of an input without a problem, opening it by its name as the system takes it:
+// its bytes on POSIX (a name in Latin-1 included), its UTF-16 on Windows. Returns
+// facts.blockRead; the library's allocation failures pass through.
+bool ReadFacts(const Input& input, QdrFileFacts& facts);
 
 // The inputs of the arguments, in argument order. A name stands for the file of that name,
 // whatever its name; what it is (missing, a folder, a pipe) shows when it is read. With recursive
@@ -43,7 +48,7 @@ WideString LibraryPath(const Input& input);
 // be found) with a problem that says why; an entry without the extension whose type cannot be
 // found is a problem too, since it may be a folder. Subfolders reached through a symbolic link
 // are not entered, so that a link cannot make a cycle. A folder that cannot be listed and a name
-// that is not valid Unicode are problems. Looks at no file but the folders it lists (and the
+// that cannot name a file are problems. Looks at no file but the folders it lists (and the
 // targets of links in them); never fails otherwise.
 std::vector<Input> CollectInputs(const std::vector<std::string>& arguments, bool recursive);
 

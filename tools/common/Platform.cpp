@@ -18,7 +18,6 @@ FileCheck Failed(FileCheck::Outcome outcome, std::string reason) {
 }
 
 std::FILE* OpenForReading(const std::string& name);  // each platform's below
-void MakeBinary(std::FILE* stream);
 
 } // namespace
 
@@ -97,9 +96,9 @@ std::FILE* OpenForReading(const std::string& name) {
     return _wfopen(NativePath(name).c_str(), L"rb");
 }
 
-void MakeBinary(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
-
 } // namespace
+
+void MakeBinary(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
 namespace {
 
@@ -216,9 +215,9 @@ namespace {
 
 std::FILE* OpenForReading(const std::string& name) { return std::fopen(name.c_str(), "rb"); }
 
-void MakeBinary(std::FILE*) {}
-
 } // namespace
+
+void MakeBinary(std::FILE*) {}
 
 FileCheck CheckRegularFile(const std::string& name) {
     // Without O_NONBLOCK the open of a FIFO waits for a writer; a terminal must not become the

@@ -53,6 +53,9 @@ FileCheck CheckRegularFile(const std::string& name);
 // caller's own (a pipe from another program, say).
 bool ReadWholeFile(const std::string& name, std::string& content, std::string& reason);
 
+// Makes stream read and write bytes unchanged (no "\r\n" translation on Windows).
+void MakeBinary(std::FILE* stream);
+
 // True when stream is an interactive terminal (a console on Windows).
 bool IsTerminal(std::FILE* stream);
 

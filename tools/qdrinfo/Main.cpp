@@ -7,12 +7,14 @@
 #include "common/Platform.h"
 #include "common/Unicode.h"
 #include "qdrinfo/Jobs.h"
+#include "qdrinfo/StandardInput.h"
 #include "qdrinfo/TextLayout.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -38,6 +40,7 @@ using Clock = std::chrono::steady_clock;
 struct Options {
     std::vector<std::string> files;
     std::string filesFrom;  // a list of names, "-" for standard input
+    std::string stdinName = "-";  // the name of the drawing that "-" reads from standard input
     bool nulSeparated = false;
     std::vector<std::string> propertyTexts;
     PropertyRequest properties;
@@ -138,7 +141,10 @@ void AnswerInputs(const Options& options, const std::vector<Input>& inputs, Prog
     RunJobs<Tally>(
         inputs.size(), options.jobs, std::max(1u, std::thread::hardware_concurrency()),
         [&](std::size_t i) {
-            const FileAnswers answers = AskFile(inputs[i], options.properties);
+            const Input& input = inputs[i];
+            const FileAnswers answers =
+                input.standardInput ? PtIOLite::Qdrinfo::AskStream(stdin, input, options.properties)
+                                    : AskFile(input, options.properties);
             Outcome outcome;
             outcome.counts.add(answers);
             outcome.message = answers.problem;
@@ -168,7 +174,17 @@ void AnswerInputs(const Options& options, const std::vector<Input>& inputs, Prog
 // are files, read as they are named (never walked as folders, so that no name costs a look
 // before it is read). Nothing when the list cannot be read, after saying why.
 std::optional<std::vector<Input>> InputsOf(const Options& options) {
-    std::vector<Input> inputs = CollectInputs(options.files, options.recursive);
+    std::vector<Input> inputs;
+    for (const std::string& file : options.files) {
+        if (file == "-") {
+            Input input{options.stdinName, {}, PTIOLITE_REASON_NOT_OPENED, {}, true};
+            inputs.push_back(std::move(input));
+            continue;
+        }
+        std::vector<Input> found = CollectInputs({file}, options.recursive);
+        inputs.insert(inputs.end(), std::make_move_iterator(found.begin()),
+                      std::make_move_iterator(found.end()));
+    }
     if (options.filesFrom.empty())
         return inputs;
     std::string list;
@@ -216,8 +232,16 @@ int main(int argc, char** argv) {
         app.set_version_flag("--version", std::string("qdrinfo " QDRINFO_VERSION
                                                       ", JSON line schema ") +
                                               JsonLineSchemaVersion);
-        app.add_option("FILE", options.files, "Drawing files, and folders with -r")
+        app.add_option("FILE", options.files,
+                       "Drawing files, and folders with -r; '-' reads one drawing from standard "
+                       "input, a pipe too, up to its block's end and at most " +
+                           std::to_string(PtIOLite::Qdrinfo::StandardInputLimit >> 20) +
+                           " MiB into it")
             ->type_name("");
+        app.add_option("--stdin-name", options.stdinName,
+                       "The name of the drawing that '-' reads: it gives the drawing extension "
+                       "and is shown as its path (default '-')")
+            ->type_name("NAME");
         app.add_option("--files-from", options.filesFrom,
                        "Also read the files named in this list, one per line ('-': standard "
                        "input)")
@@ -229,6 +253,11 @@ int main(int argc, char** argv) {
                 throw CLI::RequiredError("FILE");
             if (options.nulSeparated && options.filesFrom.empty())
                 throw CLI::ValidationError("-0", "only with --files-from");
+            // Standard input holds one thing: one drawing, or the list of names.
+            const auto dashes = std::count(options.files.begin(), options.files.end(), "-") +
+                                (options.filesFrom == "-" ? 1 : 0);
+            if (dashes > 1)
+                throw CLI::ValidationError("-", "standard input can be read only once");
         });
         app.add_option("--prop", options.propertyTexts,
                        "Also show the Forgemont property with this id; may be repeated")

@@ -49,11 +49,13 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 ChildResult RunChild(const std::filesystem::path& program,
                      const std::vector<std::filesystem::path>& arguments,
                      const std::filesystem::path& workFolder,
-                     const std::filesystem::path& searchFolder) {
+                     const std::filesystem::path& searchFolder,
+                     const std::filesystem::path& input) {
     CaptureFiles capture;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(),
+                                     O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, capture.out.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, capture.err.c_str(),

@@ -74,16 +74,18 @@ HANDLE Inheritable(const std::wstring& path, DWORD access, DWORD creation) {
 ChildResult RunChild(const std::filesystem::path& program,
                      const std::vector<std::filesystem::path>& arguments,
                      const std::filesystem::path& workFolder,
-                     const std::filesystem::path& searchFolder) {
+                     const std::filesystem::path& searchFolder,
+                     const std::filesystem::path& input) {
     CaptureFiles capture;
     ChildResult result;
     {
-        Handle in{Inheritable(L"NUL", GENERIC_READ, OPEN_EXISTING)};
+        Handle in{Inheritable(input.empty() ? std::wstring(L"NUL") : input.native(), GENERIC_READ,
+                              OPEN_EXISTING)};
         Handle out{Inheritable(capture.out.native(), GENERIC_WRITE, CREATE_ALWAYS)};
         Handle err{Inheritable(capture.err.native(), GENERIC_WRITE, CREATE_ALWAYS)};
         if (in.handle == INVALID_HANDLE_VALUE || out.handle == INVALID_HANDLE_VALUE ||
             err.handle == INVALID_HANDLE_VALUE)
-            throw std::runtime_error("cannot create the capture files");
+            throw std::runtime_error("cannot open the input or create the capture files");
 
         std::wstring commandLine = Quote(program.native());
         for (const std::filesystem::path& argument : arguments)
