@@ -143,7 +143,55 @@ bool ParseSetGuid(const WideString& setText, GUID& setGuid) {
     return true;
 }
 
+namespace {
+
+// True when the units at identifier, of which at least Text::BracedGuidLength - 1 follow, begin
+// with the braced form of guid, its digits in either letter case, up to the closing brace, which
+// is not examined: what the lenient reading of such a text finds is then guid itself. Comparing
+// against the known digits spares reading the text's digits into numbers on every lookup.
+bool BeginsWithBracedForm(const WideChar* identifier, const GUID& guid) noexcept {
+    static constexpr char LowerDigits[] = "0123456789abcdef";
+    static constexpr char UpperDigits[] = "0123456789ABCDEF";
+    unsigned char bytes[16];
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<unsigned char>(guid.Data1 >> (24 - 8 * i));
+    bytes[4] = static_cast<unsigned char>(guid.Data2 >> 8);
+    bytes[5] = static_cast<unsigned char>(guid.Data2);
+    bytes[6] = static_cast<unsigned char>(guid.Data3 >> 8);
+    bytes[7] = static_cast<unsigned char>(guid.Data3);
+    for (int i = 0; i < 8; ++i)
+        bytes[8 + i] = guid.Data4[i];
+    const WideChar* at = identifier;
+    if (*at++ != WideChar('{'))
+        return false;
+    for (int i = 0; i < 16; ++i) {
+        // The dashes stand before the fields of Data2, Data3 and the two groups of Data4.
+        if ((i == 4 || i == 6 || i == 8 || i == 10) && *at++ != WideChar('-'))
+            return false;
+        for (const int nibble : {bytes[i] >> 4, bytes[i] & 0xF}) {
+            const WideChar unit = *at++;
+            if (unit != WideChar(LowerDigits[nibble]) && unit != WideChar(UpperDigits[nibble]))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool TextNamesSet(const WideString& setText, const GUID& setGuid) {
+    // The usual text names its set in the braced form: recognised by comparison alone. Any other
+    // writing, another GUID's included, takes the full reading.
+    const std::size_t marker = setText.find(SetMarker.view());
+    if (marker == WideString::npos)
+        return false;
+    const std::size_t start = marker + SetMarker.length;
+    constexpr std::size_t Compared = Text::BracedGuidLength - 1;
+    // The compared units hold no quote, so a quote after them ends an identifier long enough for
+    // the braced reading, which then finds exactly setGuid.
+    if (setText.size() - start >= Compared && BeginsWithBracedForm(setText.data() + start, setGuid) &&
+        setText.find(Quote, start + Compared) != WideString::npos)
+        return true;
     GUID textGuid{};
     return ParseSetGuid(setText, textGuid) && SameGuid(textGuid, setGuid);
 }
