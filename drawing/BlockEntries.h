@@ -8,6 +8,7 @@
 #include "drawing/BlockCursor.h"
 #include "drawing/BufferedFile.h"
 #include "drawing/LittleEndian.h"
+#include "propset/FindUnits.h"
 #include "propset/GuidKey.h"
 
 #include <cstddef>
@@ -60,24 +61,6 @@ bool ReadUInt32(Reader& reader, std::uint32_t& value) {
     return true;
 }
 
-// The number of units before the first unit 0 among the count units, or count when none is 0.
-// Four units are tested at a time, since a wanted text is usually thousands of units without one.
-inline std::size_t UnitsBeforeZero(const WideChar* units, std::size_t count) noexcept {
-    constexpr std::uint64_t Ones = 0x0001000100010001u;
-    constexpr std::uint64_t HighBits = 0x8000800080008000u;
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        std::uint64_t four;
-        std::memcpy(&four, units + i, sizeof four);
-        // Non-zero exactly when one of the four 16-bit lanes is 0.
-        if (((four - Ones) & ~four & HighBits) != 0)
-            break;
-    }
-    while (i < count && units[i] != 0)
-        ++i;
-    return i;
-}
-
 // Reads the units of a counted string whose unit count has been read into into, replacing what
 // it held, or past them when into is null. On false into holds an unspecified part of the units.
 template <typename Reader>
@@ -92,7 +75,7 @@ bool ReadUnits(Reader& reader, std::uint32_t units, WideString* into) {
         return false;
     StoredUnitsToHost(text.data(), units);
     // The value ends at the first unit 0; the units after it were read only to skip them.
-    text.resize(UnitsBeforeZero(text.data(), units));
+    text.resize(UnitsBefore(text.data(), units, 0));
     return true;
 }
 
