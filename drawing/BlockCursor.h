@@ -86,6 +86,15 @@ public:
     }
     std::int32_t scanPast(const unsigned char* pattern, std::int32_t length);
 
+    // The bytes buffered from the cursor on, count of them, left in place: for a caller that
+    // reads past several small fields at once with skipBuffered.
+    const unsigned char* peekBuffered(std::size_t& count) const noexcept {
+        count = fill - pos;
+        return buffer + pos;
+    }
+    // Consumes count bytes of those that peekBuffered showed.
+    void skipBuffered(std::size_t count) noexcept { consumed(count); }
+
     // True when every byte consumed is there: a skip past the buffer is taken on trust until a
     // later read reaches beyond it, and is checked here with one byte otherwise. False also once
     // any read has failed.

@@ -52,6 +52,39 @@ struct BlockProgress {
 inline std::uint64_t Position(BufferedFile&) noexcept { return 0; }
 inline std::uint64_t Position(BlockCursor& cursor) noexcept { return cursor.offset(); }
 
+// Reads past the entries of other sets than soleSet that lie whole within the bytes the reader
+// holds, at most left of them, in one loop without a call per entry; returns how many, with the
+// progress at the last one as the entry-by-entry reading leaves it. The buffered reader, the
+// reference, reads each entry.
+inline std::uint32_t PassOtherSets(BufferedFile&, const GuidBytes&, std::uint32_t, std::uint32_t,
+                                   BlockProgress&) noexcept {
+    return 0;
+}
+inline std::uint32_t PassOtherSets(BlockCursor& cursor, const GuidBytes& soleSet,
+                                   std::uint32_t index, std::uint32_t left,
+                                   BlockProgress& progress) noexcept {
+    std::size_t available = 0;
+    const unsigned char* bytes = cursor.peekBuffered(available);
+    const std::uint64_t start = cursor.offset();
+    std::size_t at = 0;
+    std::uint32_t passed = 0;
+    while (passed < left && available - at >= EntryHeadSize) {
+        const unsigned char* head = bytes + at;
+        if (std::memcmp(head, soleSet.data(), soleSet.size()) == 0)
+            break;
+        const std::size_t whole = EntryHeadSize + 2 * std::size_t{LoadLittleEndian<std::uint16_t>(head + 16)};
+        if (available - at < whole)
+            break;
+        progress.entry = index + passed;
+        progress.previousStart = progress.entryStart;
+        progress.entryStart = start + at;
+        at += whole;
+        ++passed;
+    }
+    cursor.skipBuffered(at);
+    return passed;
+}
+
 template <typename Reader>
 bool ReadUInt32(Reader& reader, std::uint32_t& value) {
     unsigned char bytes[4];
@@ -129,7 +162,15 @@ bool ReadFromSentinel(Reader& reader, AppInfoSelector& selector, BlockProgress& 
 
     // Each entry takes at least 18 bytes, so a count larger than the file can hold ends at the
     // end of the file instead of looping on.
+    // A single entry is read as any other; the pass pays from two on.
+    const GUID* soleSet = entryCount > 1 ? selector.soleSet() : nullptr;
+    const GuidBytes soleBytes = soleSet != nullptr ? StoredGuidBytes(*soleSet) : GuidBytes{};
     for (std::uint32_t index = 0; index < entryCount; ++index) {
+        if (soleSet != nullptr) {
+            index += PassOtherSets(reader, soleBytes, index, entryCount - index, progress);
+            if (index == entryCount)
+                break;
+        }
         progress.entry = index;
         progress.previousStart = progress.entryStart;
         progress.entryStart = Position(reader);
