@@ -21,16 +21,22 @@ inline std::size_t UnitsBefore(const WideChar* units, std::size_t count, WideCha
     constexpr std::uint64_t Ones = 0x0001000100010001u;
     constexpr std::uint64_t HighBits = 0x8000800080008000u;
     const std::uint64_t repeated = Ones * static_cast<std::uint16_t>(unit);
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
+    // Non-zero when one of the four 16-bit lanes of four is 0, that is, held unit before the
+    // exclusive or; the lanes are then looked at one by one.
+    const auto holdsUnit = [repeated](const WideChar* at) noexcept {
         std::uint64_t four;
-        std::memcpy(&four, units + i, sizeof four);
+        std::memcpy(&four, at, sizeof four);
         four ^= repeated;
-        // Non-zero when one of the four 16-bit lanes is 0, that is, holds unit; the lanes are
-        // then looked at one by one.
-        if (((four - Ones) & ~four & HighBits) != 0)
+        return (four - Ones) & ~four & HighBits;
+    };
+    std::size_t i = 0;
+    // Eight units a step, for the long texts of values, then four.
+    for (; i + 8 <= count; i += 8)
+        if ((holdsUnit(units + i) | holdsUnit(units + i + 4)) != 0)
             break;
-    }
+    for (; i + 4 <= count; i += 4)
+        if (holdsUnit(units + i) != 0)
+            break;
     while (i < count && units[i] != unit)
         ++i;
     return i;
