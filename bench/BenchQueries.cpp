@@ -11,7 +11,8 @@ namespace PtIOLite {
 namespace Bench {
 namespace {
 
-// Keeps the Forgemont set's text, as the variant query does before its lookup.
+// Keeps the Forgemont set's text and passes the other sets, as the variant query does before
+// its lookup.
 class ForgemontTextSelector final : public AppInfoSelector {
 public:
     ForgemontTextSelector() : wanted(Fixture::ForgemontSet, text) {}
@@ -19,6 +20,7 @@ public:
     void onEntryCount(std::uint32_t) override {}
     WideString* selectText(const GUID& setGuid) override { return wanted.select(setGuid); }
     void onEntryRead(const GUID& setGuid) override { wanted.entryRead(setGuid); }
+    const GUID* soleSet() const noexcept override { return &Fixture::ForgemontSet; }
 
 private:
     WideString text;

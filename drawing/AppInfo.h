@@ -96,6 +96,10 @@ public:
     // Called when the entry whose GUID this is has been read completely; its text, if chosen, is
     // in its string now.
     virtual void onEntryRead(const GUID& setGuid) = 0;
+    // The one set whose entries this selector looks at, when selectText and onEntryRead do
+    // nothing for the entries of every other set: those may then be read past without either
+    // call. Null, the default, when every entry matters.
+    virtual const GUID* soleSet() const noexcept { return nullptr; }
 
 protected:
     ~AppInfoSelector() = default;

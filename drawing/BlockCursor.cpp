@@ -114,12 +114,8 @@ bool BlockCursor::readBeyond(unsigned char* destination, std::uint32_t count) {
     return true;
 }
 
-bool BlockCursor::skipBytes(std::uint32_t count) {
+bool BlockCursor::skipBeyond(std::uint32_t count) {
     const std::size_t buffered = fill - pos;
-    if (buffered >= count) {
-        consumed(count);
-        return true;
-    }
     if (failed)
         return false;
     // An exact cursor reads what it skips, so that it knows where a source of unknown size ends.

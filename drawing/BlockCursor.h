@@ -75,8 +75,25 @@ public:
         consumed(count);
         return taken;
     }
-    bool skipBytes(std::uint32_t count);
+    // Inline for the bytes buffered: a query skips every entry it does not want, most of them
+    // within the buffer.
+    bool skipBytes(std::uint32_t count) {
+        if (fill - pos >= count) {
+            consumed(count);
+            return true;
+        }
+        return skipBeyond(count);
+    }
     std::int32_t scanPast(const unsigned char* pattern, std::int32_t length);
+
+    // The bytes buffered from the cursor on, count of them, left in place: for a caller that
+    // reads past several small fields at once with skipBuffered.
+    const unsigned char* peekBuffered(std::size_t& count) const noexcept {
+        count = fill - pos;
+        return buffer + pos;
+    }
+    // Consumes count bytes of those that peekBuffered showed.
+    void skipBuffered(std::size_t count) noexcept { consumed(count); }
 
     // True when every byte consumed is there: a skip past the buffer is taken on trust until a
     // later read reaches beyond it, and is checked here with one byte otherwise. False also once
@@ -105,6 +122,8 @@ private:
     // One read of the source at next into buffer + fill of up to size bytes; the count read.
     bool readSource(unsigned char* into, std::size_t size, std::size_t& delivered);
     bool readBeyond(unsigned char* destination, std::uint32_t count);
+    // skipBytes of more than the bytes buffered.
+    bool skipBeyond(std::uint32_t count);
     std::size_t pieceFor(std::size_t needed) const noexcept;
 
     ByteSource& source;

@@ -8,6 +8,7 @@
 #include "drawing/BlockCursor.h"
 #include "drawing/BufferedFile.h"
 #include "drawing/LittleEndian.h"
+#include "propset/FindUnits.h"
 #include "propset/GuidKey.h"
 
 #include <cstddef>
@@ -51,6 +52,39 @@ struct BlockProgress {
 inline std::uint64_t Position(BufferedFile&) noexcept { return 0; }
 inline std::uint64_t Position(BlockCursor& cursor) noexcept { return cursor.offset(); }
 
+// Reads past the entries of other sets than soleSet that lie whole within the bytes the reader
+// holds, at most left of them, in one loop without a call per entry; returns how many, with the
+// progress at the last one as the entry-by-entry reading leaves it. The buffered reader, the
+// reference, reads each entry.
+inline std::uint32_t PassOtherSets(BufferedFile&, const GuidBytes&, std::uint32_t, std::uint32_t,
+                                   BlockProgress&) noexcept {
+    return 0;
+}
+inline std::uint32_t PassOtherSets(BlockCursor& cursor, const GuidBytes& soleSet,
+                                   std::uint32_t index, std::uint32_t left,
+                                   BlockProgress& progress) noexcept {
+    std::size_t available = 0;
+    const unsigned char* bytes = cursor.peekBuffered(available);
+    const std::uint64_t start = cursor.offset();
+    std::size_t at = 0;
+    std::uint32_t passed = 0;
+    while (passed < left && available - at >= EntryHeadSize) {
+        const unsigned char* head = bytes + at;
+        if (std::memcmp(head, soleSet.data(), soleSet.size()) == 0)
+            break;
+        const std::size_t whole = EntryHeadSize + 2 * std::size_t{LoadLittleEndian<std::uint16_t>(head + 16)};
+        if (available - at < whole)
+            break;
+        progress.entry = index + passed;
+        progress.previousStart = progress.entryStart;
+        progress.entryStart = start + at;
+        at += whole;
+        ++passed;
+    }
+    cursor.skipBuffered(at);
+    return passed;
+}
+
 template <typename Reader>
 bool ReadUInt32(Reader& reader, std::uint32_t& value) {
     unsigned char bytes[4];
@@ -58,24 +92,6 @@ bool ReadUInt32(Reader& reader, std::uint32_t& value) {
         return false;
     value = LoadLittleEndian<std::uint32_t>(bytes);
     return true;
-}
-
-// The number of units before the first unit 0 among the count units, or count when none is 0.
-// Four units are tested at a time, since a wanted text is usually thousands of units without one.
-inline std::size_t UnitsBeforeZero(const WideChar* units, std::size_t count) noexcept {
-    constexpr std::uint64_t Ones = 0x0001000100010001u;
-    constexpr std::uint64_t HighBits = 0x8000800080008000u;
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        std::uint64_t four;
-        std::memcpy(&four, units + i, sizeof four);
-        // Non-zero exactly when one of the four 16-bit lanes is 0.
-        if (((four - Ones) & ~four & HighBits) != 0)
-            break;
-    }
-    while (i < count && units[i] != 0)
-        ++i;
-    return i;
 }
 
 // Reads the units of a counted string whose unit count has been read into into, replacing what
@@ -92,7 +108,7 @@ bool ReadUnits(Reader& reader, std::uint32_t units, WideString* into) {
         return false;
     StoredUnitsToHost(text.data(), units);
     // The value ends at the first unit 0; the units after it were read only to skip them.
-    text.resize(UnitsBeforeZero(text.data(), units));
+    text.resize(UnitsBefore(text.data(), units, 0));
     return true;
 }
 
@@ -146,7 +162,15 @@ bool ReadFromSentinel(Reader& reader, AppInfoSelector& selector, BlockProgress& 
 
     // Each entry takes at least 18 bytes, so a count larger than the file can hold ends at the
     // end of the file instead of looping on.
+    // A single entry is read as any other; the pass pays from two on.
+    const GUID* soleSet = entryCount > 1 ? selector.soleSet() : nullptr;
+    const GuidBytes soleBytes = soleSet != nullptr ? StoredGuidBytes(*soleSet) : GuidBytes{};
     for (std::uint32_t index = 0; index < entryCount; ++index) {
+        if (soleSet != nullptr) {
+            index += PassOtherSets(reader, soleBytes, index, entryCount - index, progress);
+            if (index == entryCount)
+                break;
+        }
         progress.entry = index;
         progress.previousStart = progress.entryStart;
         progress.entryStart = Position(reader);

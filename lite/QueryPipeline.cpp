@@ -12,15 +12,18 @@ namespace {
 // Chooses the first text of the one set that the query wants; every other text is read past.
 class WantedSetSelector final : public AppInfoSelector {
 public:
-    WantedSetSelector(const GUID& setGuid, WideString& text) noexcept : wanted(setGuid, text) {}
+    WantedSetSelector(const GUID& setGuid, WideString& text) noexcept
+        : setGuid(setGuid), wanted(setGuid, text) {}
 
     void onEntryCount(std::uint32_t) override {}
     WideString* selectText(const GUID& setGuid) override { return wanted.select(setGuid); }
     void onEntryRead(const GUID& setGuid) override { wanted.entryRead(setGuid); }
+    const GUID* soleSet() const noexcept override { return &setGuid; }
 
     bool found() const noexcept { return wanted.found(); }
 
 private:
+    GUID setGuid;
     FirstSetText wanted;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/PAL.h"
 #include "platform/WideText.h"
 #include "propset/ElementNames.h"
+#include "propset/FindUnits.h"
 #include "propset/GuidKey.h"
 #include "propset/ValueDecoder.h"
 #include "text/GuidText.h"
@@ -120,11 +121,11 @@ bool DecodeContent(const WideString& setText, std::size_t contentStart, std::siz
 } // namespace
 
 bool ParseSetGuid(const WideString& setText, GUID& setGuid) {
-    const std::size_t marker = setText.find(SetMarker.view());
+    const std::size_t marker = FindUnits(setText, SetMarker.view());
     if (marker == WideString::npos)
         return false;
     const std::size_t start = marker + SetMarker.length;
-    const std::size_t end = setText.find(Quote, start);
+    const std::size_t end = FindUnit(setText, Quote, start);
     if (end == WideString::npos)
         return false;
     const WideView identifier = WideView(setText).substr(start, end - start);
@@ -143,7 +144,55 @@ bool ParseSetGuid(const WideString& setText, GUID& setGuid) {
     return true;
 }
 
+namespace {
+
+// True when the units at identifier, of which at least Text::BracedGuidLength - 1 follow, begin
+// with the braced form of guid, its digits in either letter case, up to the closing brace, which
+// is not examined: what the lenient reading of such a text finds is then guid itself. Comparing
+// against the known digits spares reading the text's digits into numbers on every lookup.
+bool BeginsWithBracedForm(const WideChar* identifier, const GUID& guid) noexcept {
+    static constexpr char LowerDigits[] = "0123456789abcdef";
+    static constexpr char UpperDigits[] = "0123456789ABCDEF";
+    unsigned char bytes[16];
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<unsigned char>(guid.Data1 >> (24 - 8 * i));
+    bytes[4] = static_cast<unsigned char>(guid.Data2 >> 8);
+    bytes[5] = static_cast<unsigned char>(guid.Data2);
+    bytes[6] = static_cast<unsigned char>(guid.Data3 >> 8);
+    bytes[7] = static_cast<unsigned char>(guid.Data3);
+    for (int i = 0; i < 8; ++i)
+        bytes[8 + i] = guid.Data4[i];
+    const WideChar* at = identifier;
+    if (*at++ != WideChar('{'))
+        return false;
+    for (int i = 0; i < 16; ++i) {
+        // The dashes stand before the fields of Data2, Data3 and the two groups of Data4.
+        if ((i == 4 || i == 6 || i == 8 || i == 10) && *at++ != WideChar('-'))
+            return false;
+        for (const int nibble : {bytes[i] >> 4, bytes[i] & 0xF}) {
+            const WideChar unit = *at++;
+            if (unit != WideChar(LowerDigits[nibble]) && unit != WideChar(UpperDigits[nibble]))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool TextNamesSet(const WideString& setText, const GUID& setGuid) {
+    // The usual text names its set in the braced form: recognised by comparison alone. Any other
+    // writing, another GUID's included, takes the full reading.
+    const std::size_t marker = FindUnits(setText, SetMarker.view());
+    if (marker == WideString::npos)
+        return false;
+    const std::size_t start = marker + SetMarker.length;
+    constexpr std::size_t Compared = Text::BracedGuidLength - 1;
+    // The compared units hold no quote, so a quote after them ends an identifier long enough for
+    // the braced reading, which then finds exactly setGuid.
+    if (setText.size() - start >= Compared && BeginsWithBracedForm(setText.data() + start, setGuid) &&
+        FindUnit(setText, Quote, start + Compared) != WideString::npos)
+        return true;
     GUID textGuid{};
     return ParseSetGuid(setText, textGuid) && SameGuid(textGuid, setGuid);
 }
@@ -162,12 +211,12 @@ bool FindProperty(const GUID& setGuid, const WideString& setText, const Property
 
     // The property element is looked for from the start of the whole text, so it is found also
     // when it stands before the set marker; the first of several with the same identifier wins.
-    const std::size_t tag = setText.find(openingTag);
+    const std::size_t tag = FindUnits(setText, openingTag);
     if (tag == WideString::npos)
         return false;
     const std::size_t contentStart = tag + openingTag.size();
 
-    const std::size_t contentEnd = setText.find(ClosingTag(Element::Prop).view(), contentStart);
+    const std::size_t contentEnd = FindUnits(setText, ClosingTag(Element::Prop).view(), contentStart);
     if (contentEnd == WideString::npos)
         return false;
     return DecodeContent(setText, contentStart, contentEnd, value);
@@ -201,8 +250,8 @@ void ListNumberedProperties(const GUID& setGuid, const WideString& setText,
     // A numeric opening tag holds no "<" after its first unit, so the next one may begin anywhere
     // after the first unit of a tag that does not read, or behind a tag that does.
     std::size_t next = 0;
-    for (std::size_t at = setText.find(tagStart); at != WideString::npos;
-         at = setText.find(tagStart, next)) {
+    for (std::size_t at = FindUnits(setText, tagStart); at != WideString::npos;
+         at = FindUnits(setText, tagStart, next)) {
         std::uint32_t number = 0;
         std::size_t contentStart = 0;
         if (!ReadNumericTag(setText, at + tagStart.size(), number, contentStart)) {
@@ -215,7 +264,7 @@ void ListNumberedProperties(const GUID& setGuid, const WideString& setText,
             continue;
 
         if (!closingSearched || (closing != WideString::npos && closing < contentStart)) {
-            closing = setText.find(closingTag, contentStart);
+            closing = FindUnits(setText, closingTag, contentStart);
             closingSearched = true;
         }
         PtQdrPropVariant value;

@@ -4,6 +4,7 @@
 #include "platform/PAL.h"
 #include "platform/WideText.h"
 #include "propset/ElementNames.h"
+#include "propset/FindUnits.h"
 
 namespace PtIOLite {
 
@@ -112,7 +113,7 @@ bool Store(Element element, WideView text, PtQdrPropVariant& value) {
 bool DecodeValue(WideView content, PtQdrPropVariant& value) {
     if (content.empty() || content[0] != '<')
         return false;
-    const std::size_t nameEnd = content.find(WideChar('>'));
+    const std::size_t nameEnd = FindUnit(content, WideChar('>'));
     if (nameEnd == WideView::npos)
         return false;
     const WideView name = content.substr(1, nameEnd - 1);
@@ -125,7 +126,7 @@ bool DecodeValue(WideView content, PtQdrPropVariant& value) {
     const Element element = static_cast<Element>(index);
 
     const std::size_t textStart = nameEnd + 1;
-    const std::size_t textEnd = content.find(ClosingTag(element).view(), textStart);
+    const std::size_t textEnd = FindUnits(content, ClosingTag(element).view(), textStart);
     if (textEnd == WideView::npos)
         return false;
     return Store(element, content.substr(textStart, textEnd - textStart), value);

@@ -73,9 +73,16 @@ File File::openFile(const void* path, FileCharType charType, FileOpenMode openMo
     char encodedName[PATH_MAX];
     const char* name = static_cast<const char*>(path);
     if (charType == FileCharUtf16) {
+        // Most names are ASCII throughout: those units are their own bytes, copied without the
+        // encoder; the encoder takes over from the first unit that is not.
+        const auto* units = static_cast<const char16_t*>(path);
         std::size_t length = 0;
+        while (length < sizeof encodedName - 1 && units[length] != 0 && units[length] < 0x80) {
+            encodedName[length] = static_cast<char>(units[length]);
+            ++length;
+        }
         const bool encoded = PtIOLite::Text::EncodeUtf8Strict(
-            static_cast<const char16_t*>(path), sizeof encodedName - 1,
+            units + length, sizeof encodedName - 1 - length,
             [&encodedName, &length](char byte) {
                 if (length < sizeof encodedName - 1)
                     encodedName[length] = byte;

@@ -11,7 +11,6 @@
 #include <array>
 #include <cerrno>
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -318,19 +317,13 @@ bool CopyBounded(const char* ascii, int length, WideChar* buffer, std::size_t ca
 
 } // namespace
 
-bool FormatVersionText(WideChar* buffer, std::size_t capacity, unsigned a, unsigned b, unsigned c,
-                       unsigned d) {
-    char ascii[64];
-    const int length = std::snprintf(ascii, sizeof ascii, "%d.%d.%d.%04d", static_cast<int>(a),
-                                     static_cast<int>(b), static_cast<int>(c), static_cast<int>(d));
-    return CopyBounded(ascii, length, buffer, capacity);
-}
+namespace {
 
-bool FormatDecimal(WideChar* buffer, std::size_t capacity, std::int32_t value) {
-    // What "%d" prints, written out here: its digits are the same in every locale, and every
-    // property lookup formats one, where the formatted output would cost more than the lookup.
-    char ascii[11];   // "-2147483648"
-    char* const end = ascii + sizeof ascii;
+// Writes what "%0*d" prints for value with width: its digits, padded with zeros to at least width
+// characters, the minus sign included, so that the text ends just before end. The digits are the
+// same in every locale; the formatted output would cost more than the lookups that ask for them.
+// Returns where the text begins.
+char* WriteDecimalBefore(char* end, std::int32_t value, int width) noexcept {
     char* at = end;
     std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value)
                                         : static_cast<std::uint32_t>(value);
@@ -338,8 +331,34 @@ bool FormatDecimal(WideChar* buffer, std::size_t capacity, std::int32_t value) {
         *--at = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
+    const int sign = value < 0 ? 1 : 0;
+    while (end - at < width - sign)
+        *--at = '0';
     if (value < 0)
         *--at = '-';
+    return at;
+}
+
+} // namespace
+
+bool FormatVersionText(WideChar* buffer, std::size_t capacity, unsigned a, unsigned b, unsigned c,
+                       unsigned d) {
+    // "%d.%d.%d.%04d", written from its end.
+    char ascii[4 * 11 + 3];
+    char* const end = ascii + sizeof ascii;
+    char* at = WriteDecimalBefore(end, static_cast<int>(d), 4);
+    for (const unsigned field : {c, b, a}) {
+        *--at = '.';
+        at = WriteDecimalBefore(at, static_cast<int>(field), 0);
+    }
+    return CopyBounded(at, static_cast<int>(end - at), buffer, capacity);
+}
+
+bool FormatDecimal(WideChar* buffer, std::size_t capacity, std::int32_t value) {
+    // What "%d" prints; every property lookup formats one.
+    char ascii[11];   // "-2147483648"
+    char* const end = ascii + sizeof ascii;
+    const char* const at = WriteDecimalBefore(end, value, 0);
     return CopyBounded(at, static_cast<int>(end - at), buffer, capacity);
 }
 

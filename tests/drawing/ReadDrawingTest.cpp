@@ -69,13 +69,18 @@ public:
     std::vector<Request> requests;
 };
 
-// Records every call and chooses the texts of the wanted sets.
+// Records every call and chooses the texts of the wanted sets. A sole selector wants one set and
+// says so: the calls for other sets do nothing and are not recorded, since a reader may leave
+// them out.
 class RecordingSelector final : public AppInfoSelector {
 public:
-    explicit RecordingSelector(std::vector<GUID> wanted) : wanted(std::move(wanted)) {}
+    explicit RecordingSelector(std::vector<GUID> wanted, bool sole = false)
+        : wanted(std::move(wanted)), sole(sole && this->wanted.size() == 1) {}
 
     void onEntryCount(std::uint32_t count) override { calls += "count " + std::to_string(count) + ";"; }
     WideString* selectText(const GUID& setGuid) override {
+        if (sole && !SameGuid(setGuid, wanted[0]))
+            return nullptr;
         calls += "select " + std::to_string(setGuid.Data1) + ";";
         for (const GUID& w : wanted) {
             if (SameGuid(w, setGuid)) {
@@ -86,10 +91,14 @@ public:
         return nullptr;
     }
     void onEntryRead(const GUID& setGuid) override {
+        if (sole && !SameGuid(setGuid, wanted[0]))
+            return;
         calls += "read " + std::to_string(setGuid.Data1) + ";";
     }
+    const GUID* soleSet() const noexcept override { return sole ? &wanted[0] : nullptr; }
 
     std::vector<GUID> wanted;
+    bool sole;
     std::string calls;
     std::deque<WideString> texts;
 };
@@ -124,15 +133,15 @@ class ReadDrawingTest : public ::testing::Test {
 protected:
     // The reference reader over the file at path, for the wanted sets; the one-open reader of
     // the same file gives the same.
-    Outcome reference(const WideString& path, const std::vector<GUID>& wanted) {
-        RecordingSelector selector(wanted);
+    Outcome reference(const WideString& path, const std::vector<GUID>& wanted, bool sole) {
+        RecordingSelector selector(wanted, sole);
         Outcome outcome{};
         outcome.probe = ProbeQdrHeader(path.c_str());
         outcome.result = ReadSelectedAppInfo(path.c_str(), outcome.probe, selector);
         outcome.calls = selector.calls;
         outcome.texts = selector.texts;
 
-        RecordingSelector once(wanted);
+        RecordingSelector once(wanted, sole);
         Outcome fromFile{};
         const std::size_t open = Fixture::CountOpenHandles();
         fromFile.result = ReadDrawingFile(path.c_str(), fromFile.probe, once, fromFile.stop);
@@ -149,8 +158,8 @@ protected:
     }
 
     static Outcome fromMemory(MemorySource& source, BlockCursor::Sizing sizing,
-                              const std::vector<GUID>& wanted) {
-        RecordingSelector selector(wanted);
+                              const std::vector<GUID>& wanted, bool sole = false) {
+        RecordingSelector selector(wanted, sole);
         Outcome outcome{};
         outcome.result = ReadDrawing(source, sizing, outcome.probe, selector, outcome.stop);
         outcome.calls = selector.calls;
@@ -167,22 +176,28 @@ protected:
         const Fixture::Layout at = drawing.layout();
         const std::uint64_t blockEnd = std::max<std::uint64_t>(at.entriesEnd, claimed);
         const WideString path = Fixture::WidePath(folder.write("drawing.qdr", bytes));
-        const std::vector<GUID> choices[] = {{SetA, SetB, SetC}, {SetB}, {}};
-        for (const std::vector<GUID>& wanted : choices) {
-            const Outcome expected = reference(path, wanted);
+        // Every set, one set, one set that the selector names as its only one (whose other
+        // entries the reader may pass without a call), none.
+        const struct {
+            std::vector<GUID> wanted;
+            bool sole;
+        } choices[] = {{{SetA, SetB, SetC}, false}, {{SetB}, false}, {{SetB}, true}, {{SetC}, true},
+                       {{}, false}};
+        for (const auto& [wanted, sole] : choices) {
+            const Outcome expected = reference(path, wanted, sole);
             for (const auto sizing : {BlockCursor::Sizing::ReadAhead, BlockCursor::Sizing::Exact}) {
                 for (const std::size_t perRead : {SIZE_MAX, std::size_t{7}}) {
                     MemorySource source(bytes);
                     source.maxPerRead = perRead;
                     source.tellsSize = sizing == BlockCursor::Sizing::ReadAhead;
                     const std::string where = what + ", " + std::to_string(wanted.size()) +
-                                              " wanted, exact " +
+                                              (sole ? " sole" : "") + " wanted, exact " +
                                               std::to_string(sizing == BlockCursor::Sizing::Exact) +
                                               ", per read " + std::to_string(perRead);
                     // Reading every text reads every byte, so even a failing read has made the
                     // same calls by then, but for a source that tells its size, which refuses a
                     // count it cannot hold before the entries.
-                    ExpectSame(fromMemory(source, sizing, wanted), expected,
+                    ExpectSame(fromMemory(source, sizing, wanted, sole), expected,
                                wanted.size() == 3 && !source.tellsSize, where);
                     ASSERT_FALSE(source.requests.empty());
                     EXPECT_EQ(source.requests[0].offset, 0u) << where;

@@ -378,6 +378,7 @@ TEST(WideTextFormat, VersionTextIsBoundedAndAlwaysTerminated) {
         {{10, 0, 0, 12345}, 64, true, PT_W("10.0.0.12345")},
         {{65535, 65535, 65535, 65535}, 64, true, PT_W("65535.65535.65535.65535")},
         {{4294967295u, 0, 0, 0}, 64, true, PT_W("-1.0.0.0000")},   // printed as signed
+        {{2147483648u, 7, 0, 4294967291u}, 64, true, PT_W("-2147483648.7.0.-005")},  // sign in the width
         {{1, 2, 3, 4}, 11, true, PT_W("1.2.3.0004")},              // exactly fits
         {{1, 2, 3, 4}, 10, false, PT_W("1.2.3.000")},
         {{65535, 65535, 65535, 65535}, 11, false, PT_W("65535.6553")},

@@ -1,0 +1,79 @@
+// FindUnits.h - the search for a code unit and for a run of units in a text of wide units, four
+// units at a time: a set's text is searched for its tags on every lookup, and a wanted text is
+// searched for its end as it is read.
+#ifndef PTIOLITE_PROPSET_FINDUNITS_H
+#define PTIOLITE_PROPSET_FINDUNITS_H
+
+#include "PtIOLiteTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace PtIOLite {
+
+static_assert(sizeof(WideChar) == 2, "a wide unit is 16 bits wide");
+
+// The number of units before the first one equal to unit among the count units at units, or
+// count when there is none.
+inline std::size_t UnitsBefore(const WideChar* units, std::size_t count, WideChar unit) noexcept {
+    constexpr std::uint64_t Ones = 0x0001000100010001u;
+    constexpr std::uint64_t HighBits = 0x8000800080008000u;
+    const std::uint64_t repeated = Ones * static_cast<std::uint16_t>(unit);
+    // Non-zero when one of the four 16-bit lanes of four is 0, that is, held unit before the
+    // exclusive or; the lanes are then looked at one by one.
+    const auto holdsUnit = [repeated](const WideChar* at) noexcept {
+        std::uint64_t four;
+        std::memcpy(&four, at, sizeof four);
+        four ^= repeated;
+        return (four - Ones) & ~four & HighBits;
+    };
+    std::size_t i = 0;
+    // Eight units a step, for the long texts of values, then four.
+    for (; i + 8 <= count; i += 8)
+        if ((holdsUnit(units + i) | holdsUnit(units + i + 4)) != 0)
+            break;
+    for (; i + 4 <= count; i += 4)
+        if (holdsUnit(units + i) != 0)
+            break;
+    while (i < count && units[i] != unit)
+        ++i;
+    return i;
+}
+
+// The position of the first occurrence of needle in text at or after from, or npos: what
+// std::basic_string_view::find answers, with the first unit searched four at a time and the rest
+// of each candidate compared at once.
+inline std::size_t FindUnits(std::basic_string_view<WideChar> text,
+                             std::basic_string_view<WideChar> needle, std::size_t from = 0) noexcept {
+    constexpr std::size_t NotFound = std::basic_string_view<WideChar>::npos;
+    if (from > text.size() || text.size() - from < needle.size())
+        return NotFound;
+    if (needle.empty())
+        return from;
+    const std::size_t lastStart = text.size() - needle.size();
+    const WideChar* units = text.data();
+    const std::size_t restBytes = (needle.size() - 1) * sizeof(WideChar);
+    for (std::size_t at = from; at <= lastStart; ++at) {
+        at += UnitsBefore(units + at, lastStart + 1 - at, needle[0]);
+        if (at > lastStart)
+            break;
+        if (std::memcmp(units + at + 1, needle.data() + 1, restBytes) == 0)
+            return at;
+    }
+    return NotFound;
+}
+
+// The position of the first unit at or after from that equals unit, or npos.
+inline std::size_t FindUnit(std::basic_string_view<WideChar> text, WideChar unit,
+                            std::size_t from = 0) noexcept {
+    if (from >= text.size())
+        return std::basic_string_view<WideChar>::npos;
+    const std::size_t at = from + UnitsBefore(text.data() + from, text.size() - from, unit);
+    return at < text.size() ? at : std::basic_string_view<WideChar>::npos;
+}
+
+} // namespace PtIOLite
+
+#endif // PTIOLITE_PROPSET_FINDUNITS_H
