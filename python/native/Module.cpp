@@ -274,6 +274,11 @@ public:
         counts.unreadable = unreadable;
         tally_.add(counts);
     }
+    // (files, read, forgemont, marlin, not_drawings, unreadable), as add_counts takes them.
+    py::tuple counts() const {
+        return py::make_tuple(tally_.files, tally_.read, tally_.forgemont, tally_.marlin,
+                              tally_.notDrawings, tally_.unreadable);
+    }
     std::string text() const { return tally_.text(); }
     int exitStatus() const { return tally_.exitStatus(); }
 
@@ -334,6 +339,9 @@ PYBIND11_MODULE(_ptiolite, module) {
         .def("add_counts", &Tally::addCounts, py::arg("files"), py::arg("read"),
              py::arg("forgemont"), py::arg("marlin"), py::arg("not_drawings"),
              py::arg("unreadable"), "Adds the counts of a chunk of files.")
+        .def("counts", &Tally::counts,
+             "The counts, (files, read, forgemont, marlin, not_drawings, unreadable), as "
+             "add_counts takes them.")
         .def("text", &Tally::text, "The summary line, as qdrinfo writes it.")
         .def("exit_status", &Tally::exitStatus, "qdrinfo's exit status for the files counted.");
     module.def("_collect_inputs", &CollectInputs, py::arg("paths"), py::arg("recursive"));

@@ -130,13 +130,8 @@ struct ReadFile {
 ReadFile Read(const Input& input) {
     static const Answers::PropertyRequest everyProperty{{}, true};
     ReadFile read;
-    if (!input.problem.empty()) {
-        read.answers = Answers::AskFile(input, everyProperty);
-        return read;
-    }
     QdrFileFacts facts;
-    Answers::ReadFacts(input, facts);
-    read.answers = Answers::AnswersOf(input, everyProperty, facts);
+    read.answers = Answers::AskFile(input, everyProperty, facts);
     read.setGuids = std::move(facts.setGuids);
     return read;
 }

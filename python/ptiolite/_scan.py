@@ -138,21 +138,16 @@ def _local_lines(answers):
 def line_chunk(answers):
     """The facts dicts of answers as one chunk of lines()."""
     text, errors = [], []
-    files = read = forgemont = marlin = not_drawings = 0
+    tally = _ptiolite.Tally()
     offset = 0
     for facts in answers:
         line = json_line(facts).encode() + b"\n"
-        files += 1
-        if facts["readable"]:
-            read += 1
-            forgemont += facts["forgemont"]
-            marlin += facts["marlin"]
-            not_drawings += not facts["drawing"]
-        else:
+        tally.add(facts)
+        if not facts["readable"]:
             errors.append((offset, facts["error"]))
         text.append(line)
         offset += len(line)
-    return b"".join(text), (files, read, forgemont, marlin, not_drawings, files - read), errors
+    return b"".join(text), tally.counts(), errors
 
 
 def cluster_partitions(items, client, function, partition_size=None, worker_wait=WORKER_WAIT):

@@ -76,6 +76,11 @@ bool FileAnswers::drawing() const {
 }
 
 FileAnswers AskFile(const Input& input, const PropertyRequest& request) {
+    QdrFileFacts facts;
+    return AskFile(input, request, facts);
+}
+
+FileAnswers AskFile(const Input& input, const PropertyRequest& request, QdrFileFacts& facts) {
     if (!input.problem.empty()) {
         FileAnswers answers;
         answers.name = input.name;
@@ -83,7 +88,6 @@ FileAnswers AskFile(const Input& input, const PropertyRequest& request) {
         answers.reason = input.reason;
         return answers;
     }
-    QdrFileFacts facts;
     ReadFacts(input, facts);
     return AnswersOf(input, request, facts);
 }

@@ -72,6 +72,10 @@ struct PropertyRequest {
 // library's allocation failures pass through.
 FileAnswers AskFile(const Input& input, const PropertyRequest& request);
 
+// AskFile, reading into the caller's facts, which keep what the answers leave out (the set
+// GUIDs); they are untouched for an input with a problem.
+FileAnswers AskFile(const Input& input, const PropertyRequest& request, QdrFileFacts& facts);
+
 // The answers that the facts of the input give. A file that the library could not open or read
 // is unreadable, with the system's reason that the facts carry; one that is no plain file is
 // looked at once more, without blocking, to say whether it is a folder. The facts' texts and
