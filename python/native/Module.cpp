@@ -222,6 +222,14 @@ py::list CollectInputs(py::iterable paths, bool recursive) {
     return pairs;
 }
 
+// The names of a list of files, split as qdrinfo's --files-from splits them.
+py::list NamesOfList(const py::bytes& list, bool nulSeparated) {
+    py::list names;
+    for (const std::string& name : PtIOLite::Answers::NamesOfList(std::string(list), nulSeparated))
+        names.append(py::bytes(name));
+    return names;
+}
+
 // The facts dicts of inputs made by CollectInputs, in their order. A relative name is opened in
 // folder when one is given (bytes: the folder of the process that listed it, since a worker of a
 // cluster runs elsewhere), and shown as it is.
@@ -345,6 +353,7 @@ PYBIND11_MODULE(_ptiolite, module) {
         .def("text", &Tally::text, "The summary line, as qdrinfo writes it.")
         .def("exit_status", &Tally::exitStatus, "qdrinfo's exit status for the files counted.");
     module.def("_collect_inputs", &CollectInputs, py::arg("paths"), py::arg("recursive"));
+    module.def("_names_of_list", &NamesOfList, py::arg("data"), py::arg("nul_separated"));
     module.def("_read_inputs", &ReadInputs, py::arg("inputs"), py::arg("folder") = py::none());
     RegisterRows(module);
     module.attr("FORGEMONT_SET") =

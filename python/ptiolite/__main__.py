@@ -129,14 +129,15 @@ def main(argv=None):
     return tally.exit_status()
 
 
-def listed_names(source, separator):
-    """The names of a list of files, one per line or NUL-separated; empty names left out."""
+def listed_names(source, nul_separated):
+    """The names of a list of files, split as qdrinfo's --files-from splits them: one per line
+    (a line break "\n" or "\r\n") or NUL-separated; empty names left out."""
     if source == "-":
         data = sys.stdin.buffer.read()
     else:
         with open(source, "rb") as file:
             data = file.read()
-    return [name for name in data.split(separator) if name]
+    return ptiolite._ptiolite._names_of_list(data, nul_separated)
 
 
 class Progress:
@@ -182,7 +183,7 @@ def index_main(argv):
     paths = [os.fsencode(path) for path in options.paths]
     if options.files_from is not None:
         try:
-            paths += listed_names(options.files_from, b"\0" if options.null else b"\n")
+            paths += listed_names(options.files_from, options.null)
         except OSError as error:
             parser.error(f"--files-from: cannot read {options.files_from!r}: {error.strerror}")
     elif options.null:

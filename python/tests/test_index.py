@@ -390,10 +390,14 @@ def test_names_from_a_list(tmp_path):
     ptiolite.index(by_paths, [*names, str(odd)])
     listing = tmp_path / "list"
     listing.write_bytes(("\n".join(names) + "\n").encode())
-    for arguments, given in [(["--files-from", str(listing), str(odd)], None),
-                             (["-0", "--files-from", "-"],
-                              "\0".join([*names, str(odd)]).encode() + b"\0")]:
-        db = str(tmp_path / f"list{arguments[0]}.db")
+    # Lines may also end in "\r\n", as qdrinfo's lists do.
+    crlf_listing = tmp_path / "crlf-list"
+    crlf_listing.write_bytes(("\r\n".join(names) + "\r\n").encode())
+    for number, (arguments, given) in enumerate([
+            (["--files-from", str(listing), str(odd)], None),
+            (["--files-from", str(crlf_listing), str(odd)], None),
+            (["-0", "--files-from", "-"], "\0".join([*names, str(odd)]).encode() + b"\0")]):
+        db = str(tmp_path / f"list{number}.db")
         done = subprocess.run([sys.executable, "-m", "ptiolite", "index", db, *arguments],
                               input=given, capture_output=True)
         assert done.returncode == 0, done.stderr
