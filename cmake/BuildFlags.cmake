@@ -7,15 +7,20 @@ if(PTIOLITE_WARNINGS_AS_ERRORS)
   target_compile_options(ptiolite_build_flags INTERFACE -Werror)
 endif()
 
+# The sanitizer a build carries, as the flag that a program needs to load its library: the tests
+# that build hosts of their own against it pass the same flag.
+set(PTIOLITE_SANITIZER_FLAG "")
 if(PTIOLITE_SANITIZE)
+  set(PTIOLITE_SANITIZER_FLAG -fsanitize=address,undefined)
   target_compile_options(ptiolite_build_flags INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  target_link_options(ptiolite_build_flags INTERFACE -fsanitize=address,undefined)
+    ${PTIOLITE_SANITIZER_FLAG} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+elseif(PTIOLITE_SANITIZE_THREAD)
+  set(PTIOLITE_SANITIZER_FLAG -fsanitize=thread)
+  target_compile_options(ptiolite_build_flags INTERFACE ${PTIOLITE_SANITIZER_FLAG}
+    -fno-omit-frame-pointer)
 endif()
-
-if(PTIOLITE_SANITIZE_THREAD)
-  target_compile_options(ptiolite_build_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
-  target_link_options(ptiolite_build_flags INTERFACE -fsanitize=thread)
+if(PTIOLITE_SANITIZER_FLAG)
+  target_link_options(ptiolite_build_flags INTERFACE ${PTIOLITE_SANITIZER_FLAG})
 endif()
 
 if(PTIOLITE_FUZZ_COVERAGE)
