@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace PtIOLite::Python {
 
@@ -53,6 +55,26 @@ const Keys& DictKeys() {
         Key("value"),   Key("utc"),         Key("reason"),      Key("reason_offset"),
         Key("reason_entry")};
     return *keys;
+}
+
+// A word of the answers (a kind's name, a reason's word) as a str made once: the words are the
+// answers' own static texts, so that their addresses tell them apart, and there are a few dozen.
+const py::object& Word(const char* word) {
+    // Made under the interpreter lock and kept for the life of the process, as the keys are.
+    static auto* words = new std::vector<std::pair<const char*, py::object>>();
+    for (const auto& [text, object] : *words)
+        if (text == word)
+            return object;
+    words->emplace_back(word, Key(word));
+    return words->back().second;
+}
+
+// An empty dict with room for size items, so that filling it never grows it.
+py::dict PresizedDict(Py_ssize_t size) {
+    PyObject* dict = _PyDict_NewPresized(size);
+    if (dict == nullptr)
+        throw py::error_already_set();
+    return py::reinterpret_steal<py::dict>(dict);
 }
 
 void Set(py::dict& dict, const py::object& key, const py::object& value) {
@@ -155,9 +177,9 @@ std::int64_t SecondsOfValue(py::handle value) {
 
 py::dict PropertyDict(const PropertyAnswer& property) {
     const Keys& keys = DictKeys();
-    py::dict dict;
+    py::dict dict = PresizedDict(4);
     Set(dict, keys.id, py::int_(property.id));
-    Set(dict, keys.kind, py::str(Answers::KindName(property.value.kind())));
+    Set(dict, keys.kind, Word(Answers::KindName(property.value.kind())));
     Set(dict, keys.value, PropertyValue(property.value));
     if (property.value.kind() == PtQdrPropVariant::KindTime) {
         const std::string utc = Answers::UtcText(property.value.getTime());
@@ -210,7 +232,7 @@ PropertyAnswer PropertyOfDict(py::handle object) {
 // The reason's word, with its offset and entry where it has them, as the JSON line has them.
 void SetReason(py::dict& dict, const FileAnswers& answers) {
     const Keys& keys = DictKeys();
-    Set(dict, keys.reason, py::str(PtIOLite_ReasonWord(answers.reason)));
+    Set(dict, keys.reason, Word(PtIOLite_ReasonWord(answers.reason)));
     if (PtIOLite_ReasonHasOffset(answers.reason))
         Set(dict, keys.reasonOffset, py::int_(answers.reasonOffset));
     if (answers.reason == PTIOLITE_REASON_ENTRY_CUT)
@@ -269,10 +291,13 @@ std::vector<FileAnswers> ReadAnswers(const std::vector<Answers::Input>& inputs) 
     return answers;
 }
 
-py::dict FactsDict(const FileAnswers& answers) {
+py::dict FactsDict(const FileAnswers& answers) { return FactsDict(answers, Printable(answers.name)); }
+
+py::dict FactsDict(const FileAnswers& answers, const std::string& shownPath) {
     const Keys& keys = DictKeys();
-    py::dict dict;
-    Set(dict, keys.path, Utf8Text(Printable(answers.name)));
+    // The fields of a file that was read: path to reason, and the reason's offset and entry.
+    py::dict dict = PresizedDict(answers.readable() ? 13 : 6);
+    Set(dict, keys.path, Utf8Text(shownPath));
     Set(dict, keys.readable, py::bool_(answers.readable()));
     if (!answers.readable()) {
         Set(dict, keys.error, Utf8Text(answers.problem));
@@ -283,7 +308,7 @@ py::dict FactsDict(const FileAnswers& answers) {
     Set(dict, keys.drawing, py::bool_(answers.drawing()));
     Set(dict, keys.forgemont, py::bool_(answers.forgemont));
     if (answers.hasVersion) {
-        py::dict version;
+        py::dict version = PresizedDict(3);
         Set(version, keys.text, Utf8Text(answers.versionText));
         Set(version, keys.major, py::int_(answers.major));
         Set(version, keys.minor, py::int_(answers.minor));
@@ -296,9 +321,9 @@ py::dict FactsDict(const FileAnswers& answers) {
         answers.marlin ? py::object(Utf8Text(answers.marlinMarker)) : py::none());
     Set(dict, keys.marlinPair, answers.hasMarlinPair ? Pair(answers.beforeDot, answers.afterDot)
                                                      : py::none());
-    py::list properties;
-    for (const PropertyAnswer& property : answers.properties)
-        properties.append(PropertyDict(property));
+    py::list properties(answers.properties.size());
+    for (std::size_t index = 0; index < answers.properties.size(); ++index)
+        properties[index] = PropertyDict(answers.properties[index]);
     Set(dict, keys.props, properties);
     SetReason(dict, answers);
     return dict;

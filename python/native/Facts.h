@@ -35,6 +35,10 @@ std::vector<Answers::FileAnswers> ReadAnswers(const std::vector<Answers::Input>&
 // and infinite or NaN doubles as floats. Needs the interpreter lock.
 pybind11::dict FactsDict(const Answers::FileAnswers& answers);
 
+// FactsDict with the path field's text given: the name made printable (Tools::Printable), which
+// needs no interpreter lock and may be made beforehand on another thread.
+pybind11::dict FactsDict(const Answers::FileAnswers& answers, const std::string& shownPath);
+
 // The answers that a dict of FactsDict holds, so that its JSON line is written by qdrinfo's own
 // writer. A date-time's value may also be its seconds (a dict read back from a JSON line) and a
 // double's None. Raises TypeError or KeyError (as the dict's own lookups do) for a dict of

@@ -4,6 +4,7 @@
 #include "Arguments.h"
 #include "Facts.h"
 #include "Rows.h"
+#include "Scan.h"
 #include "Sources.h"
 
 #include "answers/Inputs.h"
@@ -356,6 +357,7 @@ PYBIND11_MODULE(_ptiolite, module) {
     module.def("_names_of_list", &NamesOfList, py::arg("data"), py::arg("nul_separated"));
     module.def("_read_inputs", &ReadInputs, py::arg("inputs"), py::arg("folder") = py::none());
     RegisterRows(module);
+    RegisterScan(module);
     module.attr("FORGEMONT_SET") =
         py::module_::import("uuid").attr("UUID")(py::arg("bytes") = ForgemontSetBytes());
 }

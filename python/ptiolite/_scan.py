@@ -13,9 +13,7 @@ import uuid
 
 from ptiolite import _ptiolite
 
-# Files read per call into the library on the local thread pool, at most: enough that the
-# interpreter lock is taken once for many reads (on 8 threads, a third more files a second than
-# 64 at a time), and a small scan is cut finer so that every thread has some.
+# Files per chunk of lines() on this machine: the JSON lines of many files written as one text.
 LOCAL_CHUNK = 512
 
 # Files per task on a cluster: a few thousand, so that the scheduler's cost per task is small
@@ -50,13 +48,11 @@ def scan(paths_or_folders, client=None, recursive=True, jobs=None, partition_siz
     that cannot go on (no worker for worker_wait seconds, workers that keep dying, a scheduler
     lost or restarted) raises ScanError where it stops.
     """
-    if client is None:
-        jobs = thread_count(jobs)
     if isinstance(paths_or_folders, (str, bytes, os.PathLike)):
         paths_or_folders = [paths_or_folders]
-    inputs = _ptiolite._collect_inputs(paths_or_folders, recursive)
     if client is None:
-        return _scan_local(inputs, jobs)
+        return _scan_local(_ptiolite._LocalScan(paths_or_folders, recursive, thread_count(jobs)))
+    inputs = _ptiolite._collect_inputs(paths_or_folders, recursive)
     return _scan_cluster(inputs, client, partition_size, worker_wait)
 
 
@@ -75,11 +71,11 @@ def thread_count(jobs):
     return count
 
 
-def _scan_local(inputs, jobs):
-    # A small scan is cut finer, so that every thread has some of it.
-    chunk = max(1, min(LOCAL_CHUNK, math.ceil(len(inputs) / (4 * jobs))))
-    for answers in local_chunks(_ptiolite._read_inputs, inputs, jobs, chunk, "ptiolite-scan"):
-        yield from answers
+def _scan_local(files):
+    # The generator closes the scan when it ends, by an exception too, or is dropped: no thread
+    # of the scan outlives it.
+    with contextlib.closing(files):
+        yield from files
 
 
 def local_chunks(function, items, jobs, chunk_size, thread_name):

@@ -1,7 +1,10 @@
 """scan() on the local thread pool and python3 -m ptiolite: the same files, order and lines as
 qdrinfo --json --all -r."""
+import itertools
 import os
+import signal
 import threading
+import time
 
 import pytest
 
@@ -21,7 +24,7 @@ def vault_arguments(vault, tmp_path_factory):
             str(vault)]
 
 
-@pytest.mark.parametrize("jobs", [None, 1, 7])
+@pytest.mark.parametrize("jobs", [None, 1, 7, 1024])
 def test_a_scan_lists_and_answers_as_qdrinfo(vault_arguments, jobs):
     assert lines(ptiolite.scan(vault_arguments, jobs=jobs)) == \
         qdrinfo_lines("-r", *vault_arguments)
@@ -83,14 +86,90 @@ def test_a_jobs_count_that_is_no_count_of_threads_raises(jobs, error, message):
         ptiolite.scan(str(sample("forgemont")), jobs=jobs)
 
 
-def scan_threads():
-    return [t for t in threading.enumerate() if t.name.startswith("ptiolite-scan")]
+def scan_threads(ended=False):
+    """The threads of this process that read for a scan (the module names its own threads).
+    With ended, once they are expected to have ended: a thread that has been joined may still
+    be listed for a moment while the kernel releases it, so this looks again for up to 10 s."""
+    deadline = time.monotonic() + 10
+    while True:
+        threads = _scan_threads()
+        if not ended or not threads or time.monotonic() > deadline:
+            return threads
+        time.sleep(0.01)
 
 
-def test_a_scan_left_early_stops_its_threads(vault):
-    scan = ptiolite.scan(vault, jobs=4)
+def _scan_threads():
+    names = []
+    for task in os.listdir("/proc/self/task"):
+        try:
+            with open(f"/proc/self/task/{task}/comm") as comm:
+                names.append(comm.read().strip())
+        except FileNotFoundError:  # a thread that ended meanwhile
+            pass
+    return [name for name in names if name == "ptiolite-scan"]
+
+
+@pytest.fixture(scope="module")
+def many(tmp_path_factory):
+    """More drawings than a scan reads ahead of its consumer: its threads are still at work, or
+    waiting for room, while the first files are taken."""
+    return copy_samples(tmp_path_factory.mktemp("many"), 3000)
+
+
+def open_descriptors():
+    return sorted(os.listdir("/proc/self/fd"))
+
+
+@pytest.mark.parametrize("jobs", [1, 3])
+def test_a_scan_longer_than_what_it_reads_ahead_answers_as_qdrinfo(many, jobs):
+    # Each line checked against the schema above already; here the runs read ahead go round.
+    assert lines(ptiolite.scan(many, jobs=jobs)) == \
+        run_qdrinfo("-r", str(many)).stdout.decode().splitlines()
+
+
+def test_a_scan_left_early_stops_its_threads(many):
+    scan = ptiolite.scan(many, jobs=4)
     first = next(scan)
-    assert first["path"] == os.path.join(str(vault), "north", "damaged-001.qdr")
-    assert scan_threads()
+    assert first["path"] == os.path.join(str(many), "damaged-0001.qdr")
+    assert len(scan_threads()) == 4
     scan.close()
-    assert scan_threads() == []
+    assert scan_threads(ended=True) == []
+    with pytest.raises(StopIteration):
+        next(scan)
+
+
+def test_a_scan_dropped_half_way_leaves_no_thread_and_no_file_open(many):
+    descriptors = open_descriptors()
+    scan = ptiolite.scan(many, jobs=4)
+    assert scan_threads() == []  # reading starts with the first file asked for
+    assert len(list(itertools.islice(scan, 700))) == 700
+    assert len(scan_threads()) == 4
+    del scan
+    assert scan_threads(ended=True) == []
+    assert open_descriptors() == descriptors
+
+
+def test_scans_taken_in_turns_answer_each_in_its_order(vault):
+    north, south = str(vault / "north"), str(vault / "south")
+    taken = list(zip(ptiolite.scan(north, jobs=3), ptiolite.scan(south, jobs=2)))
+    assert lines(pair[0] for pair in taken) == qdrinfo_lines("-r", north)[:len(taken)]
+    assert lines(pair[1] for pair in taken) == qdrinfo_lines("-r", south)[:len(taken)]
+    assert scan_threads(ended=True) == []
+
+
+def test_an_interrupt_ends_the_scan_and_its_threads(many):
+    # One thread reads, so that the scan spends its time waiting for it, where the interrupt
+    # lands as often as in the loop.
+    scan = ptiolite.scan(many, jobs=1)
+    taken = 0
+    timer = None
+    with pytest.raises(KeyboardInterrupt):
+        for _ in scan:
+            taken += 1
+            if taken == 1:
+                timer = threading.Timer(0.001, os.kill, (os.getpid(), signal.SIGINT))
+                timer.start()
+    timer.join()
+    assert taken < 12000
+    scan.close()  # where the interrupt came between two files, the scan is still open
+    assert scan_threads(ended=True) == []

@@ -1,0 +1,279 @@
+// Scan.cpp - the local scan's own pool of threads: they read runs of consecutive files into the
+// library's answers, never touching a Python object, while the consumer's thread makes each
+// file's dict only when the iterator is asked for it.
+#include "Scan.h"
+
+#include "Arguments.h"
+#include "Facts.h"
+
+#include "answers/FileAnswers.h"
+#include "answers/Inputs.h"
+#include "common/Unicode.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace PtIOLite::Python {
+
+namespace py = pybind11;
+using Answers::FileAnswers;
+using Answers::Input;
+
+namespace {
+
+// Files a thread reads at a time, at most: enough that the threads and the consumer meet once
+// for many files, few enough that the first dict comes soon and that a small scan is shared out
+// among all threads.
+constexpr std::size_t MaxRunFiles = 64;
+
+// Files read ahead of the consumer, about: on 8 threads, 4096 made a scan a tenth faster than
+// two runs a thread.
+constexpr std::size_t WindowFiles = 4096;
+
+// How long the consumer waits for a file before it looks whether the interpreter has a signal to
+// handle (Ctrl-C), so that a scan of a slow share can be interrupted.
+constexpr std::chrono::milliseconds SignalCheck{50};
+
+const Answers::PropertyRequest EveryProperty{{}, true};
+
+// One file's answers, with its name as the path field shows it, made on the reading thread.
+struct ScannedFile {
+    FileAnswers answers;
+    std::string shownPath;
+};
+
+// One run of consecutive files: read by one thread, then taken whole by the consumer.
+struct Run {
+    std::vector<ScannedFile> answers;
+    // Why the run stopped short (an allocation failure of the library): raised once the answers
+    // before it have been given.
+    std::exception_ptr failure;
+    bool done = false;
+};
+
+class LocalScan {
+public:
+    LocalScan(std::vector<Input> inputs, std::size_t jobs) : inputs_(std::move(inputs)) {
+        // A small scan is cut finer, so that every thread has some of it, and many threads read
+        // shorter runs, so that the files read ahead stay within the window.
+        const std::size_t perThread = (inputs_.size() + 4 * jobs - 1) / (4 * jobs);
+        const std::size_t longest =
+            std::min(MaxRunFiles, std::max<std::size_t>(1, WindowFiles / (2 * jobs)));
+        runFiles_ = std::clamp<std::size_t>(perThread, 1, longest);
+        runCount_ = (inputs_.size() + runFiles_ - 1) / runFiles_;
+        threadCount_ = std::min(jobs, runCount_);
+        // At least two runs for every thread, so that none waits for the consumer while it
+        // takes one, and up to the window: a thread held up in one run (its processor taken by
+        // another program) then keeps the others waiting less. Memory stays bounded however
+        // slowly the caller takes the dicts.
+        const std::size_t slots = std::max(2 * threadCount_, WindowFiles / runFiles_);
+        ring_.resize(std::clamp<std::size_t>(slots, 1, std::max<std::size_t>(runCount_, 1)));
+    }
+
+    ~LocalScan() { stop(); }
+
+    LocalScan(const LocalScan&) = delete;
+    LocalScan& operator=(const LocalScan&) = delete;
+
+    // The next file's dict; StopIteration after the last, and after close.
+    py::object next() {
+        while (position_ == current_.size()) {
+            if (closed_)
+                throw py::stop_iteration();
+            if (failure_) {
+                // The scan ends with the failure: the files after it are not given.
+                const std::exception_ptr failure = std::exchange(failure_, nullptr);
+                finish();
+                std::rethrow_exception(failure);
+            }
+            if (taken_ == runCount_) {
+                finish();
+                throw py::stop_iteration();
+            }
+            takeRun();
+        }
+        const ScannedFile& file = current_[position_++];
+        return FactsDict(file.answers, file.shownPath);
+    }
+
+    // Stops the threads, waiting for the files they are reading; the iterator is then exhausted.
+    void close() { finish(); }
+
+private:
+    void finish() {
+        closed_ = true;
+        current_.clear();
+        position_ = 0;
+        if (!threads_.empty()) {
+            py::gil_scoped_release unlocked;
+            stop();
+        }
+    }
+
+    // Asks the threads to stop after their current file and waits for them. Needs no lock of
+    // the interpreter: the threads never take it.
+    void stop() noexcept {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        space_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+        threads_.clear();
+    }
+
+    void start() {
+        started_ = true;
+        try {
+            threads_.reserve(threadCount_);
+            for (std::size_t index = 0; index < threadCount_; ++index)
+                threads_.emplace_back([this] { work(); });
+        } catch (...) {
+            // Without all of its threads the scan cannot give every file: it ends here.
+            closed_ = true;
+            stop();
+            throw;
+        }
+    }
+
+    // Takes the next run in order into current_, waiting for it with the interpreter lock
+    // released, and looking for signals now and then.
+    void takeRun() {
+        if (!started_)
+            start();
+        Run& run = ring_[taken_ % ring_.size()];
+        for (;;) {
+            {
+                py::gil_scoped_release unlocked;
+                std::unique_lock<std::mutex> lock(mutex_);
+                if (ready_.wait_for(lock, SignalCheck, [&run] { return run.done; })) {
+                    // The answers given already go back to the slot, for the thread that
+                    // fills it next to free outside the interpreter lock.
+                    current_.swap(run.answers);
+                    failure_ = std::exchange(run.failure, nullptr);
+                    run.done = false;
+                    ++taken_;
+                    position_ = 0;
+                    lock.unlock();
+                    space_.notify_one();
+                    return;
+                }
+            }
+            if (PyErr_CheckSignals() != 0)
+                throw py::error_already_set();
+        }
+    }
+
+    // A thread of the pool: claims the next run while the ring has room for it, reads it, and
+    // hands it over.
+    void work() {
+        // Named for those who look at the process's threads (top -H, a debugger, the tests).
+        pthread_setname_np(pthread_self(), "ptiolite-scan");
+        std::vector<ScannedFile> answers;
+        for (;;) {
+            std::size_t run = 0;
+            bool last = false;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                space_.wait(lock, [this] {
+                    return stopping_ || claimed_ == runCount_ || claimed_ < taken_ + ring_.size();
+                });
+                if (stopping_ || claimed_ == runCount_)
+                    return;
+                run = claimed_++;
+                last = claimed_ == runCount_;
+                answers.swap(ring_[run % ring_.size()].answers);
+            }
+            if (last)
+                space_.notify_all();  // the threads waiting for room have nothing left to read
+            answers.clear();
+            // The run's slot was given back by the consumer, with the answers it has given from
+            // it: this thread alone frees them and fills the slot.
+            std::exception_ptr failure;
+            const std::size_t first = run * runFiles_;
+            const std::size_t end = std::min(first + runFiles_, inputs_.size());
+            try {
+                answers.reserve(end - first);
+                for (std::size_t index = first; index < end && !stopping_; ++index) {
+                    FileAnswers file = Answers::AskFile(inputs_[index], EveryProperty);
+                    std::string shownPath = Tools::Printable(file.name);
+                    answers.push_back({std::move(file), std::move(shownPath)});
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                Run& slot = ring_[run % ring_.size()];
+                slot.answers.swap(answers);
+                slot.failure = failure;
+                slot.done = true;
+            }
+            ready_.notify_one();
+        }
+    }
+
+    const std::vector<Input> inputs_;
+    std::size_t runFiles_ = 1;
+    std::size_t runCount_ = 0;
+    std::size_t threadCount_ = 0;
+
+    std::mutex mutex_;
+    std::condition_variable ready_;  // a run is done: the consumer may take it
+    std::condition_variable space_;  // a run was taken: a thread may claim another
+    std::vector<Run> ring_;
+    std::size_t claimed_ = 0;  // runs claimed by the threads
+    std::size_t taken_ = 0;    // runs taken by the consumer
+    // Set under mutex_ for the waits; read without it between two files.
+    std::atomic<bool> stopping_{false};
+    std::vector<std::thread> threads_;
+
+    // The consumer's own, under the interpreter lock.
+    bool started_ = false;
+    bool closed_ = false;
+    std::vector<ScannedFile> current_;
+    std::size_t position_ = 0;
+    std::exception_ptr failure_;
+};
+
+std::unique_ptr<LocalScan> MakeScan(py::iterable paths, bool recursive, std::size_t jobs) {
+    if (jobs == 0)
+        throw py::value_error("jobs must be 1 or more");
+    std::vector<std::string> names;
+    for (py::handle path : paths)
+        names.push_back(FileName(path));
+    std::vector<Input> inputs;
+    {
+        py::gil_scoped_release unlocked;
+        inputs = Answers::CollectInputs(names, recursive);
+    }
+    return std::make_unique<LocalScan>(std::move(inputs), jobs);
+}
+
+} // namespace
+
+void RegisterScan(py::module_& module) {
+    py::class_<LocalScan>(module, "_LocalScan",
+                          "The facts dicts of the files that paths stand for, listed when it is "
+                          "made, read on jobs threads of its own from the first next(), in the "
+                          "order of the list.")
+        .def(py::init(&MakeScan), py::arg("paths"), py::arg("recursive"), py::arg("jobs"))
+        .def("__iter__", [](py::object self) { return self; })
+        .def("__next__", &LocalScan::next)
+        .def("close", &LocalScan::close,
+             "Stops the threads, waiting for the files they are reading; next() then raises "
+             "StopIteration.");
+}
+
+} // namespace PtIOLite::Python
