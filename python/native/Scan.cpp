@@ -18,6 +18,7 @@
 #include <exception>
 #include <mutex>
 #include <pthread.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 #include <utility>
@@ -45,6 +46,16 @@ constexpr std::size_t WindowFiles = 4096;
 constexpr std::chrono::milliseconds SignalCheck{50};
 
 const Answers::PropertyRequest EveryProperty{{}, true};
+
+// Gives the calling thread a descriptor table of its own, so that the opens and closes of the
+// threads of a scan do not all wait for the one lock of the process's table (on 8 threads that
+// lock took a third of their time). The thread opens and closes its files itself and uses no
+// descriptor of the process but standard input, output and error, which it keeps for the
+// messages of the C library; the process's descriptors, and its locks on files, are not touched.
+// Where the kernel cannot (before Linux 5.9) the thread shares the process's table.
+void OwnDescriptorTable() noexcept {
+    static_cast<void>(close_range(3, ~0U, CLOSE_RANGE_UNSHARE));
+}
 
 // One file's answers, with its name as the path field shows it, made on the reading thread.
 struct ScannedFile {
@@ -180,6 +191,7 @@ private:
     void work() {
         // Named for those who look at the process's threads (top -H, a debugger, the tests).
         pthread_setname_np(pthread_self(), "ptiolite-scan");
+        OwnDescriptorTable();
         std::vector<ScannedFile> answers;
         for (;;) {
             std::size_t run = 0;

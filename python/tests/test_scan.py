@@ -2,6 +2,7 @@
 qdrinfo --json --all -r."""
 import itertools
 import os
+import select
 import signal
 import threading
 import time
@@ -147,6 +148,22 @@ def test_a_scan_dropped_half_way_leaves_no_thread_and_no_file_open(many):
     del scan
     assert scan_threads(ended=True) == []
     assert open_descriptors() == descriptors
+
+
+def test_the_reading_threads_keep_none_of_the_process_descriptors(many):
+    # A descriptor closed by the process is closed: a thread of the scan holding a copy of it
+    # would keep the pipe open, and its reader would never see its end.
+    reading, writing = os.pipe()
+    try:
+        scan = ptiolite.scan(many, jobs=4)
+        next(scan)
+        assert scan_threads()
+        os.close(writing)
+        assert select.select([reading], [], [], 10)[0] == [reading]
+        assert os.read(reading, 1) == b""
+        scan.close()
+    finally:
+        os.close(reading)
 
 
 def test_scans_taken_in_turns_answer_each_in_its_order(vault):
