@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cxxabi.h>
 #include <cstddef>
 #include <exception>
 #include <mutex>
@@ -55,6 +56,25 @@ const Answers::PropertyRequest EveryProperty{{}, true};
 // Where the kernel cannot (before Linux 5.9) the thread shares the process's table.
 void OwnDescriptorTable() noexcept {
     static_cast<void>(close_range(3, ~0U, CLOSE_RANGE_UNSHARE));
+}
+
+// Gives what action gives, run with the interpreter lock released. Not pybind11's guard object:
+// a finalizing interpreter ends a thread that takes the lock again (a daemon thread of the
+// caller) by unwinding it, which the guard's destructor, being noexcept, would turn into an
+// abort of the process.
+template <typename Action>
+auto WithoutInterpreterLock(Action action) {
+    PyThreadState* const state = PyEval_SaveThread();
+    try {
+        auto result = action();
+        PyEval_RestoreThread(state);
+        return result;
+    } catch (abi::__forced_unwind&) {
+        throw;  // the thread is being ended while it takes the lock
+    } catch (...) {
+        PyEval_RestoreThread(state);
+        throw;
+    }
 }
 
 // One file's answers, with its name as the path field shows it, made on the reading thread.
@@ -125,10 +145,11 @@ private:
         closed_ = true;
         current_.clear();
         position_ = 0;
-        if (!threads_.empty()) {
-            py::gil_scoped_release unlocked;
-            stop();
-        }
+        if (!threads_.empty())
+            WithoutInterpreterLock([this] {
+                stop();
+                return true;
+            });
     }
 
     // Asks the threads to stop after their current file and waits for them. Needs no lock of
@@ -165,22 +186,23 @@ private:
             start();
         Run& run = ring_[taken_ % ring_.size()];
         for (;;) {
-            {
-                py::gil_scoped_release unlocked;
+            const bool taken = WithoutInterpreterLock([this, &run] {
                 std::unique_lock<std::mutex> lock(mutex_);
-                if (ready_.wait_for(lock, SignalCheck, [&run] { return run.done; })) {
-                    // The answers given already go back to the slot, for the thread that
-                    // fills it next to free outside the interpreter lock.
-                    current_.swap(run.answers);
-                    failure_ = std::exchange(run.failure, nullptr);
-                    run.done = false;
-                    ++taken_;
-                    position_ = 0;
-                    lock.unlock();
-                    space_.notify_one();
-                    return;
-                }
-            }
+                if (!ready_.wait_for(lock, SignalCheck, [&run] { return run.done; }))
+                    return false;
+                // The answers given already go back to the slot, for the thread that fills it
+                // next to free outside the interpreter lock.
+                current_.swap(run.answers);
+                failure_ = std::exchange(run.failure, nullptr);
+                run.done = false;
+                ++taken_;
+                position_ = 0;
+                lock.unlock();
+                space_.notify_one();
+                return true;
+            });
+            if (taken)
+                return;
             if (PyErr_CheckSignals() != 0)
                 throw py::error_already_set();
         }
@@ -265,11 +287,8 @@ std::unique_ptr<LocalScan> MakeScan(py::iterable paths, bool recursive, std::siz
     std::vector<std::string> names;
     for (py::handle path : paths)
         names.push_back(FileName(path));
-    std::vector<Input> inputs;
-    {
-        py::gil_scoped_release unlocked;
-        inputs = Answers::CollectInputs(names, recursive);
-    }
+    std::vector<Input> inputs =
+        WithoutInterpreterLock([&names, recursive] { return Answers::CollectInputs(names, recursive); });
     return std::make_unique<LocalScan>(std::move(inputs), jobs);
 }
 

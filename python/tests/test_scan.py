@@ -4,6 +4,8 @@ import itertools
 import os
 import select
 import signal
+import subprocess
+import sys
 import threading
 import time
 
@@ -190,3 +192,17 @@ def test_an_interrupt_ends_the_scan_and_its_threads(many):
     assert taken < 12000
     scan.close()  # where the interrupt came between two files, the scan is still open
     assert scan_threads(ended=True) == []
+
+
+@pytest.mark.parametrize("consumer", [
+    "next(scan)",  # a scan left open in a global of the main thread
+    # a daemon thread taking the files while the interpreter ends: it is ended where it waits
+    "threading.Thread(target=lambda: [None for _ in scan], daemon=True).start()",
+])
+def test_the_interpreter_ends_cleanly_with_a_scan_at_work(many, consumer):
+    done = subprocess.run([sys.executable, "-c", f"""
+import threading, ptiolite
+scan = ptiolite.scan({str(many)!r}, jobs=4)
+{consumer}
+"""], capture_output=True, timeout=60)
+    assert (done.returncode, done.stderr) == (0, b"")
