@@ -227,8 +227,12 @@ def python_table(options, folder, count, jobs_list):
     for jobs in jobs_list:
         commands[f"python {jobs}"] = [PYTHON, "-c", PYTHON_SCAN, folder, str(jobs)]
         commands[f"qdrinfo {jobs}"] = [qdrinfo, "--json", "--all", "-r", "-j", str(jobs), folder]
+    # How busy the machine was, beside this table's own processes: the load before and after.
+    before = os.getloadavg()[0]
     results = in_turns(commands, options.runs, env)
-    print(f"{title}, {options.runs} runs, both from {build}")
+    after = os.getloadavg()[0]
+    print(f"{title}, {options.runs} runs, both from {build}; load average {before:.1f} before, "
+          f"{after:.1f} after")
     print()
     print("| jobs | qdrinfo files/s | scan() files/s | scan() alone files/s | scan() / qdrinfo |")
     print("|---|---|---|---|---|")

@@ -41,12 +41,14 @@ def scan(paths_or_folders, client=None, recursive=True, jobs=None, partition_siz
     stands for itself; a folder, with recursive, for every file with the drawing extension in
     it and below, sorted by name; without recursive a folder is answered as unreadable, as
     qdrinfo without -r answers it. The files are listed before this returns; the iterator then
-    reads them: on a thread pool of jobs threads (default: the machine's cores) without a client,
-    otherwise as a dask.bag of partition_size files per task on the client's cluster (default: a
-    few thousand, fewer in a small scan so that every worker thread has some). The workers must
-    see the same paths; they open relative names in the folder of this process. A cluster scan
-    that cannot go on (no worker for worker_wait seconds, workers that keep dying, a scheduler
-    lost or restarted) raises ScanError where it stops.
+    reads them: without a client on jobs threads of the module's own (default: the machine's
+    cores), which read a few thousand files ahead of the caller without the interpreter lock,
+    each dict being made when it is taken; closing the iterator, an exception out of it or
+    dropping it stops them. Given a client, as a dask.bag of partition_size files per task on
+    the client's cluster (default: a few thousand, fewer in a small scan so that every worker
+    thread has some). The workers must see the same paths; they open relative names in the
+    folder of this process. A cluster scan that cannot go on (no worker for worker_wait seconds,
+    workers that keep dying, a scheduler lost or restarted) raises ScanError where it stops.
     """
     if isinstance(paths_or_folders, (str, bytes, os.PathLike)):
         paths_or_folders = [paths_or_folders]
