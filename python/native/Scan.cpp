@@ -10,16 +10,18 @@
 #include "answers/Inputs.h"
 #include "common/Unicode.h"
 
+#include <cxxabi.h>
+#include <pthread.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cxxabi.h>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <mutex>
-#include <pthread.h>
-#include <unistd.h>
 #include <string>
 #include <thread>
 #include <utility>
