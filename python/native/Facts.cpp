@@ -69,7 +69,8 @@ const py::object& Word(const char* word) {
     return words->back().second;
 }
 
-// An empty dict with room for size items, so that filling it never grows it.
+// An empty dict with room for size items, so that filling it never grows it: CPython's own
+// call for a dict display, which its C API has in no other form.
 py::dict PresizedDict(Py_ssize_t size) {
     PyObject* dict = _PyDict_NewPresized(size);
     if (dict == nullptr)
@@ -291,11 +292,13 @@ std::vector<FileAnswers> ReadAnswers(const std::vector<Answers::Input>& inputs) 
     return answers;
 }
 
-py::dict FactsDict(const FileAnswers& answers) { return FactsDict(answers, Printable(answers.name)); }
+py::dict FactsDict(const FileAnswers& answers) {
+    return FactsDict(answers, Printable(answers.name));
+}
 
 py::dict FactsDict(const FileAnswers& answers, const std::string& shownPath) {
     const Keys& keys = DictKeys();
-    // The fields of a file that was read: path to reason, and the reason's offset and entry.
+    // Room for every field of a file that was read, path to reason_entry, or of one that was not.
     py::dict dict = PresizedDict(answers.readable() ? 13 : 6);
     Set(dict, keys.path, Utf8Text(shownPath));
     Set(dict, keys.readable, py::bool_(answers.readable()));

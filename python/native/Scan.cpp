@@ -289,8 +289,8 @@ std::unique_ptr<LocalScan> MakeScan(py::iterable paths, bool recursive, std::siz
     std::vector<std::string> names;
     for (py::handle path : paths)
         names.push_back(FileName(path));
-    std::vector<Input> inputs =
-        WithoutInterpreterLock([&names, recursive] { return Answers::CollectInputs(names, recursive); });
+    std::vector<Input> inputs = WithoutInterpreterLock(
+        [&names, recursive] { return Answers::CollectInputs(names, recursive); });
     return std::make_unique<LocalScan>(std::move(inputs), jobs);
 }
 
