@@ -341,6 +341,20 @@ TEST_F(QdrinfoInputs, ReadsFilesNamedLikeDevices) {
 }
 
 #ifdef _WIN32
+// A drive alone stands for its current folder, the tool's own folder here: the entries found in it
+// are named and read there, not at the drive's root.
+TEST_F(QdrinfoInputs, ReadsTheCurrentFolderOfADriveNamedAlone) {
+    const std::string drive = PtIOLite::Tools::NameOf(work_.root_name());
+    ASSERT_EQ(drive.size(), 2u);
+    MakePlainFolders(work_ / "sub");
+    WritePlainFile(work_ / "here.qdr", SampleBytes("forgemont.qdr"));
+    WritePlainFile(work_ / "sub" / "below.qdr", SampleBytes("marlin.qdr"));
+    const ChildResult walked = run({"--json", "-r", drive});
+    EXPECT_EQ(ReportedOf(walked.out), (std::vector<Reported>{{drive + "here.qdr", true, true},
+                                                             {drive + "sub/below.qdr", true, true}}));
+    EXPECT_EQ(walked.status, 0) << walked.err;
+}
+
 // The form in which the tools hand a name to the system: absolute behind "\\?\", resolved as
 // the system resolves a path, each element kept as written; a device named alone and a name in
 // the system's own form as they are.

@@ -28,6 +28,12 @@ std::string ChildName(const std::string& folder, const std::string& leaf) {
     // '/' works as a separator on both platforms and keeps the output the same on both.
     if (folder.empty() || IsSeparator(folder.back()))
         return folder + leaf;
+#ifdef _WIN32
+    // A drive alone ("C:") stands for the drive's current folder, which holds "C:leaf"; "C:/leaf"
+    // would be at its root.
+    if (folder.size() == 2 && folder[1] == ':')
+        return folder + leaf;
+#endif
     return folder + "/" + leaf;
 }
 
