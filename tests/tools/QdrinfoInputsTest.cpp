@@ -1,18 +1,25 @@
-// Tests of what qdrinfo reads besides named files: one drawing from standard input ("-"), and
-// names that are the system's bytes without being UTF-8.
+// Tests of what qdrinfo reads besides named files: one drawing from standard input ("-"), names
+// that are the system's bytes without being UTF-8, and names that Win32's reading of a path would
+// not reach: a tree deeper than 260 UTF-16 units and files named like devices (CON.qdr), which
+// are plain names natively, where the same answers hold.
 #include "ToolRun.h"
 #include "LineSchema.h"
 #include "ToolPaths.h"
+#include "common/Platform.h"
 #include "fixture/FactsCases.h"
+#include "fixture/PlainEntries.h"
 #include "fixture/SetTexts.h"
 #include "fixture/TempFolder.h"
 #include "support/TimeZone.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +29,8 @@ namespace fs = std::filesystem;
 using PtIOLite::Fixture::Bytes;
 using PtIOLite::Fixture::FactsCase;
 using PtIOLite::Fixture::HardFactsCases;
+using PtIOLite::Fixture::MakePlainFolders;
+using PtIOLite::Fixture::WritePlainFile;
 using PtIOLite::TestSupport::ChildResult;
 using PtIOLite::TestSupport::RunTool;
 
@@ -37,6 +46,37 @@ std::vector<std::string> With(std::vector<std::string> arguments,
     return arguments;
 }
 
+Bytes SampleBytes(const char* sample) {
+    std::ifstream in(Samples() / sample, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What one JSON line says of its file.
+struct Reported {
+    std::string path;
+    bool readable;
+    bool drawing;
+    bool operator==(const Reported& other) const {
+        return path == other.path && readable == other.readable && drawing == other.drawing;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Reported& r) {
+    return out << r.path << (r.readable ? " readable" : " unreadable")
+               << (r.drawing ? " drawing" : "");
+}
+
+std::vector<Reported> ReportedOf(const std::string& out) {
+    std::vector<Reported> reported;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const nlohmann::json parsed = nlohmann::json::parse(line);
+        reported.push_back({parsed.at("path"), parsed.at("readable"),
+                            parsed.value("drawing", false)});
+    }
+    return reported;
+}
+
 class QdrinfoInputs : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { zone_ = new PtIOLite::TestSupport::ScopedTimeZone("UTC"); }
@@ -45,6 +85,10 @@ protected:
         zone_ = nullptr;
         PtIOLite::TestSupport::CheckLinesReadAgainstTheSchema();
     }
+
+    // The temporary folder's own removal would reach neither a tree deeper than 260 units nor
+    // files named like devices on Windows.
+    void TearDown() override { PtIOLite::Fixture::RemovePlainTree(work_); }
 
     // Runs the tool; every line of its standard output is a JSON line, since every run below
     // asks for them.
@@ -225,5 +269,125 @@ TEST_F(QdrinfoInputs, ReportsAListedNameThatHoldsANul) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err.rfind("qdrinfo: 'a.qdr\\x00tail': the name holds a NUL byte", 0), 0u)
         << result.err;
+}
+#endif
+
+// Seven folders of 50 units each, a drawing and a file of another extension in every one, and at
+// the bottom a Marlin drawing and an older drawing: beyond 300 units the walk still lists the
+// folder it is in, and every drawing is read and answered, with the names shown as given.
+TEST_F(QdrinfoInputs, ReadsEveryDrawingOfATreeDeeperThan260Units) {
+    const std::string level(50, 'd');
+    std::vector<std::string> folders = {"tree"};
+    for (int depth = 1; depth <= 6; ++depth)
+        folders.push_back(folders.back() + "/" + level);
+    for (const std::string& folder : folders) {
+        MakePlainFolders(work_ / folder);
+        WritePlainFile(work_ / folder / "level.qdr", SampleBytes("forgemont.qdr"));
+        WritePlainFile(work_ / folder / "notes.bak", SampleBytes("forgemont.qdr"));
+    }
+    const std::string bottom = folders.back();
+    WritePlainFile(work_ / bottom / "deep.qdr", SampleBytes("marlin.qdr"));
+    WritePlainFile(work_ / bottom / "older.qdr", SampleBytes("older.qdr"));
+    ASSERT_GT((work_ / bottom / "older.qdr").u16string().size(), 300u);
+
+    // Sorted by name within each folder: the subfolder ("ddd...") before "level.qdr".
+    std::vector<Reported> expected = {{bottom + "/deep.qdr", true, true},
+                                      {bottom + "/level.qdr", true, true},
+                                      {bottom + "/older.qdr", true, false}};
+    for (auto folder = folders.rbegin() + 1; folder != folders.rend(); ++folder)
+        expected.push_back({*folder + "/level.qdr", true, true});
+    const ChildResult walked = run({"--json", "-r", "tree"});
+    EXPECT_EQ(ReportedOf(walked.out), expected);
+    EXPECT_EQ(walked.err, "qdrinfo: 9 files: 9 read (7 Forgemont, 1 Marlin, 1 not a drawing), "
+                          "0 unreadable\n");
+    EXPECT_EQ(walked.status, 1);  // the older drawing is not one
+
+    // Named as they are, relative and absolute, and the deepest folder walked by itself.
+    const std::string absolute = PtIOLite::Tools::NameOf(work_ / fs::path(bottom) / "deep.qdr");
+    const ChildResult named = run({"--json", bottom + "/deep.qdr", absolute, "-r", bottom});
+    EXPECT_EQ(ReportedOf(named.out), (std::vector<Reported>{{bottom + "/deep.qdr", true, true},
+                                                            {absolute, true, true},
+                                                            expected[0], expected[1],
+                                                            expected[2]}));
+    EXPECT_EQ(named.err, "qdrinfo: 5 files: 5 read (1 Forgemont, 3 Marlin, 1 not a drawing), "
+                         "0 unreadable\n");
+    EXPECT_EQ(named.status, 1);
+}
+
+// Files that Win32 would take for devices are the plain files they are in their folder, each read
+// once with its answers, also in a folder named like a device and when named with their folder.
+TEST_F(QdrinfoInputs, ReadsFilesNamedLikeDevices) {
+    const char* const devices[] = {"AUX", "COM1", "CON", "LPT1", "NUL"};
+    MakePlainFolders(work_ / "vault" / "PRN");
+    std::vector<Reported> expected;
+    for (const char* device : devices) {
+        const std::string leaf = std::string(device) + ".qdr";
+        WritePlainFile(work_ / "vault" / leaf, SampleBytes("forgemont.qdr"));
+        expected.push_back({"vault/" + leaf, true, true});
+    }
+    WritePlainFile(work_ / "vault" / "PRN" / "inside.qdr", SampleBytes("marlin.qdr"));
+    expected.push_back({"vault/PRN/inside.qdr", true, true});
+
+    const ChildResult walked = run({"--json", "-r", "vault"});
+    EXPECT_EQ(ReportedOf(walked.out), expected);
+    EXPECT_EQ(walked.err, "qdrinfo: 6 files: 6 read (5 Forgemont, 1 Marlin, 0 not drawings), "
+                          "0 unreadable\n");
+    EXPECT_EQ(walked.status, 0);
+
+    const ChildResult named = run({"--json", "vault/CON.qdr", "vault/PRN/inside.qdr"});
+    EXPECT_EQ(ReportedOf(named.out),
+              (std::vector<Reported>{expected[2], expected.back()}));
+    EXPECT_EQ(named.status, 0) << named.err;
+}
+
+#ifdef _WIN32
+// A drive alone stands for its current folder, the tool's own folder here: the entries found in it
+// are named and read there, not at the drive's root.
+TEST_F(QdrinfoInputs, ReadsTheCurrentFolderOfADriveNamedAlone) {
+    const std::string drive = PtIOLite::Tools::NameOf(work_.root_name());
+    ASSERT_EQ(drive.size(), 2u);
+    MakePlainFolders(work_ / "sub");
+    WritePlainFile(work_ / "here.qdr", SampleBytes("forgemont.qdr"));
+    WritePlainFile(work_ / "sub" / "below.qdr", SampleBytes("marlin.qdr"));
+    const ChildResult walked = run({"--json", "-r", drive});
+    EXPECT_EQ(ReportedOf(walked.out), (std::vector<Reported>{{drive + "here.qdr", true, true},
+                                                             {drive + "sub/below.qdr", true, true}}));
+    EXPECT_EQ(walked.status, 0) << walked.err;
+}
+
+// The form in which the tools hand a name to the system: absolute behind "\\?\", resolved as
+// the system resolves a path, each element kept as written; a device named alone and a name in
+// the system's own form as they are.
+TEST(LongPath, IsTheAbsoluteFormThatTheSystemTakesAsItIs) {
+    const std::wstring current = fs::current_path().native();
+    const std::wstring here = L"\\\\?\\" + current + (current.back() == L'\\' ? L"" : L"\\");
+    const std::wstring drive = current.substr(0, 2);
+    struct Case {
+        const char* name;
+        std::wstring longForm;
+    };
+    const Case cases[] = {
+        {"a/b.qdr", here + L"a\\b.qdr"},
+        {"a\\.\\b\\..\\c.qdr", here + L"a\\c.qdr"},
+        {"C:/x/../..", L"\\\\?\\C:\\"},  // never above the root
+        {"\\x.qdr", L"\\\\?\\" + drive + L"\\x.qdr"},  // on the current drive
+        {"vault/CON.qdr", here + L"vault\\CON.qdr"},
+        {"NUL/inside.qdr", here + L"NUL\\inside.qdr"},
+        {"trailing. ", here + L"trailing. "},
+        {"C:\\x\\NUL", L"\\\\?\\C:\\x\\NUL"},
+        {"C:/", L"\\\\?\\C:\\"},
+        {"\\\\server\\share\\x\\..\\..\\y.qdr", L"\\\\?\\UNC\\server\\share\\y.qdr"},
+        {"//server/share/y.qdr", L"\\\\?\\UNC\\server\\share\\y.qdr"},
+        {"\\\\server", L"\\\\server"},  // no share: no long form names it
+        {"\\\\?\\C:\\x\\.\\y", L"\\\\?\\C:\\x\\.\\y"},
+        {"\\\\.\\pipe\\p", L"\\\\.\\pipe\\p"},
+        {"NUL", L"NUL"},
+        {"CON", L"CON"},
+        {"COM1", L"COM1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PtIOLite::Tools::LongPath(c.name), c.longForm);
+    }
 }
 #endif

@@ -28,6 +28,12 @@ std::string ChildName(const std::string& folder, const std::string& leaf) {
     // '/' works as a separator on both platforms and keeps the output the same on both.
     if (folder.empty() || IsSeparator(folder.back()))
         return folder + leaf;
+#ifdef _WIN32
+    // A drive alone ("C:") stands for the drive's current folder, which holds "C:leaf"; "C:/leaf"
+    // would be at its root.
+    if (folder.size() == 2 && folder[1] == ':')
+        return folder + leaf;
+#endif
     return folder + "/" + leaf;
 }
 
@@ -56,6 +62,24 @@ struct Entry {
     std::string reason;
 };
 
+#ifdef _WIN32
+// The system's own listing of the folder's long form, which also lists a folder beyond 260
+// units and gives every entry's type. Win32's own reading of the names would list the wrong
+// folder there, and take an entry named like a device (CON.qdr) for the device.
+bool ListEntries(const std::string& folder, std::vector<Entry>& found, std::string& reason) {
+    std::vector<Tools::FolderEntry> listed;
+    if (!Tools::ListFolder(folder, listed, reason))
+        return false;
+    found.reserve(listed.size());
+    for (Tools::FolderEntry& entry : listed) {
+        const Entry::Kind kind = entry.type == Tools::FolderEntry::Folder ? Entry::Folder
+                                 : entry.type == Tools::FolderEntry::File ? Entry::File
+                                                                          : Entry::LinkedFolder;
+        found.push_back({std::move(entry.leaf), kind, {}});
+    }
+    return true;
+}
+#else
 // The type that the listing gave is taken as it is (no status query per entry); only a link's
 // target, and an entry of a listing that gives no type, are looked at.
 Entry EntryOf(const fs::directory_entry& entry) {
@@ -82,15 +106,22 @@ Entry EntryOf(const fs::directory_entry& entry) {
     return {std::move(leaf), entry.is_regular_file(error) ? Entry::File : Entry::Other, {}};
 }
 
-void CollectFolder(const std::string& folder, std::vector<Input>& inputs) {
+bool ListEntries(const std::string& folder, std::vector<Entry>& found, std::string& reason) {
     std::error_code error;
     fs::directory_iterator entries(NativePath(folder), error);
-    std::vector<Entry> found;
     for (; !error && entries != fs::directory_iterator(); entries.increment(error))
         found.push_back(EntryOf(*entries));
-    if (error) {
-        inputs.push_back(
-            Problem(folder, "cannot read folder " + Quoted(folder) + ": " + error.message()));
+    if (error)
+        reason = error.message();
+    return !error;
+}
+#endif
+
+void CollectFolder(const std::string& folder, std::vector<Input>& inputs) {
+    std::vector<Entry> found;
+    std::string reason;
+    if (!ListEntries(folder, found, reason)) {
+        inputs.push_back(Problem(folder, "cannot read folder " + Quoted(folder) + ": " + reason));
         return;
     }
 
@@ -156,9 +187,8 @@ Input FileInput(const std::string& name, const std::string& opened) {
 
 bool ReadFacts(const Input& input, QdrFileFacts& facts) {
 #ifdef _WIN32
-    WideString wide;
-    DecodeUtf8(input.nameToOpen(), wide, Utf8Decoding::Strict);
-    return GetQdrFileFacts(wide.c_str(), facts);
+    // The long form, which the library opens as it is.
+    return GetQdrFileFacts(Tools::LongPath(input.nameToOpen()).c_str(), facts);
 #else
     return GetQdrFileFactsOfSystemName(input.nameToOpen().c_str(), facts);
 #endif
@@ -171,9 +201,7 @@ std::vector<Input> CollectInputs(const std::vector<std::string>& arguments, bool
         // folder or a pipe apart (AskFile) where the library finds nothing. Only -r asks whether
         // the name is a folder to walk.
         Input input = FileInput(name);
-        std::error_code error;
-        if (recursive && input.problem.empty() &&
-            fs::is_directory(NativePath(name), error))
+        if (recursive && input.problem.empty() && Tools::IsFolder(name))
             CollectFolder(name, inputs);
         else
             inputs.push_back(std::move(input));

@@ -36,7 +36,8 @@ struct Input {
 Input FileInput(const std::string& name, const std::string& opened = {});
 
 // Reads the facts of an input without a problem, opening it by its name as the system takes it:
-// its bytes on POSIX (a name in Latin-1 included), its UTF-16 on Windows. Returns
+// its bytes on POSIX (a name in Latin-1 included), its UTF-16 long form on Windows (LongPath in
+// common/Platform.h). Returns
 // facts.blockRead; the library's allocation failures pass through.
 bool ReadFacts(const Input& input, QdrFileFacts& facts);
 

@@ -24,6 +24,36 @@ std::string NameOf(const std::filesystem::path& path);
 // True for a character that ends a folder in a name ('/' everywhere, '\' on Windows as well).
 bool IsSeparator(char c);
 
+// True when the name names a folder (a link to one included). Never fails otherwise.
+bool IsFolder(const std::string& name);
+
+#ifdef _WIN32
+// The path by which the system opens the file of a name as it is, whatever its length: "\\?\"
+// and the absolute path, "\\?\UNC\server\share\..." on a share. A relative name is taken in
+// the current folder, "." and ".." are resolved, and every element is kept as written, so that a
+// file named like a device (CON.qdr, NUL.qdr) in a folder is that file. A name that names no
+// folder and that the system reads as a device ("NUL", "CON") stays that device, as at any prompt,
+// and so does a name already in the system's own form ("\\?\...", "\\.\pipe\..."). The
+// name shown stays the one given; only the system sees this form.
+std::wstring LongPath(const std::string& name);
+
+// One entry of a folder, as the system's listing tells it.
+struct FolderEntry {
+    enum Type {
+        Folder,
+        File,
+        LinkedFolder,  // a symbolic link or junction to a folder
+    };
+    std::string leaf;  // in the tools' form of names (above)
+    Type type;
+};
+
+// Appends the entries of a folder, "." and ".." left out, in the listing's order, listing it by its
+// LongPath. Returns false with the system's reason when it cannot be listed to its end; nothing
+// of it stays open.
+bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries, std::string& reason);
+#endif
+
 // What opening a file for reading found. It never waits: a pipe without a writer, a device or a
 // file locked by another program is answered at once.
 struct FileCheck {
