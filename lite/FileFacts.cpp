@@ -121,18 +121,18 @@ void ConcludeForgemont(QdrFileFacts& facts) {
     facts.versionText.swap(version.versionText);
 }
 
-// IsMarlinQdrFile opens nothing and writes nothing without the extension. The Marlin set is
-// listed like the Forgemont one, which reads its set marker once for both properties.
+// IsMarlinQdrFile opens nothing and writes nothing without the extension. Both of its
+// properties are texts, found in one pass over the set's text and read where they lie.
 void ConcludeMarlin(const WideString* marlinText, QdrFileFacts& facts) {
     if (!facts.extension)
         return;
-    std::vector<QdrFileFacts::Property> marlin;
-    marlin.reserve(4);  // the set usually holds the two properties and little else
-    if (marlinText != nullptr)
-        ListNumberedProperties(MarlinPropSetGuid, *marlinText, marlin);
-    facts.marlinMarker = ListedText(marlin, MarlinMarkerId);
+    static constexpr std::uint32_t Wanted[2] = {MarlinMarkerId, MarlinNumberPairId};
+    WideView texts[2];
+    FindPropertyTexts(MarlinPropSetGuid, marlinText != nullptr ? WideView(*marlinText) : WideView(),
+                      Wanted, 2, texts);
+    facts.marlinMarker.assign(texts[0]);
     facts.marlin = IsMarlinMarker(facts.marlinMarker.c_str());
-    const MarlinPairAnswer pair = ReadMarlinPair(ListedText(marlin, MarlinNumberPairId));
+    const MarlinPairAnswer pair = ReadMarlinPair(WideString(texts[1]).c_str());
     facts.marlinPairWritten = pair.written;
     facts.beforeDot = pair.beforeDot;
     facts.afterDot = pair.afterDot;

@@ -62,6 +62,31 @@ constexpr MarkupText<11> ClosingTag(Element element) noexcept {
     return tag;
 }
 
+// The closing tags of every element, made once, for a search whose element is known only at run
+// time.
+inline constexpr MarkupText<11> ClosingTags[ElementCount] = {
+    ClosingTag(Element::Prop),   ClosingTag(Element::String),   ClosingTag(Element::Double),
+    ClosingTag(Element::Int),    ClosingTag(Element::UInt),     ClosingTag(Element::DateTime),
+    ClosingTag(Element::BoolVal),
+};
+
+constexpr WideView ClosingTagOf(Element element) noexcept {
+    return ClosingTags[static_cast<std::size_t>(element)].view();
+}
+
+// The value element whose name this is, letter case included: false for "prop" and every other
+// name.
+constexpr bool ValueElementNamed(WideView name, Element& element) noexcept {
+    for (std::size_t index = static_cast<std::size_t>(Element::String); index < ElementCount;
+         ++index) {
+        if (ElementNames[index].view() == name) {
+            element = static_cast<Element>(index);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace PtIOLite
 
 #endif // PTIOLITE_PROPSET_ELEMENTNAMES_H

@@ -78,8 +78,9 @@ std::uint32_t ReadUInt(const WideChar* text) {
     return number;
 }
 
-// Stores the value text of a value element of the given name.
-bool Store(Element element, WideView text, PtQdrPropVariant& value) {
+} // namespace
+
+bool StoreValue(Element element, WideView text, PtQdrPropVariant& value) {
     // A boolean compares the whole text, so it needs no terminated copy.
     if (element == Element::BoolVal) {
         value.setBool(text == TrueText.view());
@@ -108,28 +109,29 @@ bool Store(Element element, WideView text, PtQdrPropVariant& value) {
     return false;
 }
 
-} // namespace
-
-bool DecodeValue(WideView content, PtQdrPropVariant& value) {
+bool ReadValueElement(WideView content, Element& element, WideView& text) noexcept {
     if (content.empty() || content[0] != '<')
         return false;
     const std::size_t nameEnd = FindUnit(content, WideChar('>'));
     if (nameEnd == WideView::npos)
         return false;
-    const WideView name = content.substr(1, nameEnd - 1);
-
-    std::size_t index = static_cast<std::size_t>(Element::String);
-    while (index < ElementCount && ElementNames[index].view() != name)
-        ++index;
-    if (index == ElementCount)
+    Element named = Element::String;
+    if (!ValueElementNamed(content.substr(1, nameEnd - 1), named))
         return false;
-    const Element element = static_cast<Element>(index);
 
     const std::size_t textStart = nameEnd + 1;
-    const std::size_t textEnd = FindUnits(content, ClosingTag(element).view(), textStart);
+    const std::size_t textEnd = FindUnits(content, ClosingTagOf(named), textStart);
     if (textEnd == WideView::npos)
         return false;
-    return Store(element, content.substr(textStart, textEnd - textStart), value);
+    element = named;
+    text = content.substr(textStart, textEnd - textStart);
+    return true;
+}
+
+bool DecodeValue(WideView content, PtQdrPropVariant& value) {
+    Element element = Element::String;
+    WideView text;
+    return ReadValueElement(content, element, text) && StoreValue(element, text, value);
 }
 
 } // namespace PtIOLite
