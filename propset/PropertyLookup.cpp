@@ -349,10 +349,15 @@ void ListNumberedProperties(const GUID& setGuid, WideView setText,
 
     // The first occurrence of each number's tag, the one FindProperty finds, is the first one
     // met here. The numbers met so far are those listed from here on and those whose first
-    // element did not decode.
+    // element did not decode. Sets usually write their properties in rising order, so a number
+    // above all met so far is known to be new without a look at them.
     const std::size_t firstListed = properties.size();
     std::vector<std::uint32_t> undecoded;
+    bool anyMet = false;
+    std::uint32_t highestMet = 0;
     const auto met = [&](std::uint32_t number) {
+        if (!anyMet || number > highestMet)
+            return false;
         for (std::size_t i = firstListed; i < properties.size(); ++i)
             if (properties[i].id == number)
                 return true;
@@ -364,6 +369,8 @@ void ListNumberedProperties(const GUID& setGuid, WideView setText,
         // A later element with a number already met is never found by a lookup.
         if (met(number))
             continue;
+        anyMet = true;
+        highestMet = std::max(highestMet, number);
         Element element = Element::String;
         WideView valueText;
         PtQdrPropVariant value;
