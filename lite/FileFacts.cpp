@@ -64,11 +64,13 @@ private:
 
 // What the facts need from the block: the GUID of every entry, and the texts that the queries
 // search, that is the first text stored under the Forgemont and under the Marlin GUID (a later
-// entry under the same GUID is never searched). The texts of other entries are read past.
+// entry under the same GUID is never searched), read into the facts' room. The texts of other
+// entries are read past.
 class FactsBlockReader final : public AppInfoSelector {
 public:
     explicit FactsBlockReader(QdrFileFacts& facts) noexcept
-        : setGuids(facts), forgemont(ForgemontPropSetGuid, forgemontText),
+        : setGuids(facts), forgemontText(facts.room.forgemontText),
+          marlinText(facts.room.marlinText), forgemont(ForgemontPropSetGuid, forgemontText),
           marlin(MarlinPropSetGuid, marlinText) {}
 
     void onEntryCount(std::uint32_t) override {}
@@ -91,8 +93,8 @@ public:
 
 private:
     DistinctSetGuids setGuids;
-    WideString forgemontText;
-    WideString marlinText;
+    WideString& forgemontText;
+    WideString& marlinText;
     FirstSetText forgemont;
     FirstSetText marlin;
 };
@@ -152,16 +154,38 @@ std::int32_t WholeReadReason(const QdrFileFacts& facts, bool forgemontStored, bo
     return PTIOLITE_REASON_READ_WHOLE;
 }
 
-// Resets every field of facts, keeping the room its lists had, so that a caller that asks about
-// many files with one object does not allocate the lists anew for each.
+// The most units of a set's text whose room a facts object keeps between calls: a small
+// drawing's sets fit, and a caller that once met a set of 65,535 units does not keep its room.
+constexpr std::size_t KeptTextUnits = 4096;
+
+// Empties the set texts read into the facts' room once the answers are made of them, keeping
+// the room unless it is larger than a small drawing's texts need.
+void EmptyRoom(QdrFileFacts& facts) {
+    for (WideString* text : {&facts.room.forgemontText, &facts.room.marlinText}) {
+        if (text->capacity() > KeptTextUnits)
+            WideString().swap(*text);
+        else
+            text->clear();
+    }
+}
+
+// Resets every answer of facts, keeping the room its lists and texts had, so that a caller that
+// asks about many files with one object does not allocate them anew for each.
 void Reset(QdrFileFacts& facts) {
-    std::vector<QdrFileFacts::Property> properties = std::move(facts.forgemontProperties);
-    std::vector<GUID> setGuids = std::move(facts.setGuids);
-    properties.clear();
-    setGuids.clear();
-    facts = QdrFileFacts();
-    facts.forgemontProperties = std::move(properties);
-    facts.setGuids = std::move(setGuids);
+    QdrFileFacts fresh;
+    fresh.forgemontProperties.swap(facts.forgemontProperties);
+    fresh.setGuids.swap(facts.setGuids);
+    fresh.versionText.swap(facts.versionText);
+    fresh.marlinMarker.swap(facts.marlinMarker);
+    fresh.room.forgemontText.swap(facts.room.forgemontText);
+    fresh.room.marlinText.swap(facts.room.marlinText);
+    fresh.forgemontProperties.clear();
+    fresh.setGuids.clear();
+    fresh.versionText.clear();
+    fresh.marlinMarker.clear();
+    // A call that an exception left may have left a text of any size in the room.
+    EmptyRoom(fresh);
+    facts = std::move(fresh);
 }
 
 } // namespace
@@ -202,6 +226,7 @@ bool FillFacts(QdrFileFacts& facts, bool extension, Read read) {
         // The queries ignore the entries of a block that failed part-way.
         facts.setGuids.clear();
         facts.setGuidsCut = false;
+        EmptyRoom(facts);
         return false;
     }
 
@@ -210,6 +235,7 @@ bool FillFacts(QdrFileFacts& facts, bool extension, Read read) {
     ConcludeForgemont(facts);
     ConcludeMarlin(reader.marlinSet(), facts);
     facts.reason = WholeReadReason(facts, reader.forgemontSet() != nullptr, reader.marlinSet() != nullptr);
+    EmptyRoom(facts);
     return true;
 }
 
