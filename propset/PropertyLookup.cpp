@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace PtIOLite {
 
@@ -239,11 +240,12 @@ public:
         // A numeric opening tag holds no "<" after its first unit, so the next one may begin
         // anywhere after the first unit of a tag that does not read, or behind a tag that does.
         while (from < text.size()) {
-            const std::size_t at = FindUnit(text, tagStart[0], from);
+            // After an element read whole the next tag usually follows at once.
+            const std::size_t at =
+                text[from] == tagStart[0] ? from : FindUnit(text, tagStart[0], from);
             if (at == WideView::npos)
                 break;
-            if (text.size() - at >= tagStart.size() &&
-                text.compare(at + 1, tagStart.size() - 1, tagStart.substr(1)) == 0 &&
+            if (StandsAt(text, at, tagStart) &&
                 ReadNumericTag(text, at + tagStart.size(), number_, contentStart)) {
                 from = contentStart;
                 return true;
@@ -270,7 +272,7 @@ private:
     // True when piece stands in text at position at.
     static bool StandsAt(WideView text, std::size_t at, WideView piece) noexcept {
         return at <= text.size() && text.size() - at >= piece.size() &&
-               text.substr(at, piece.size()) == piece;
+               std::memcmp(text.data() + at, piece.data(), piece.size() * sizeof(WideChar)) == 0;
     }
 
     // The content of the element whose tag next() reached: up to the first closing tag </prop>
