@@ -296,27 +296,40 @@ private:
     // its own, and none of its tags begins a numeric opening tag: the search for the next one
     // goes on behind it. False, with nothing read, for any other writing.
     bool readCompactElement(Element& element, WideView& valueText) noexcept {
-        constexpr std::size_t LongestName = 8;   // "datetime"
-        if (contentStart >= text.size() || text[contentStart] != '<')
+        if (contentStart + 1 >= text.size() || text[contentStart] != '<')
             return false;
-        const std::size_t nameStart = contentStart + 1;
-        std::size_t nameEnd = nameStart;
-        while (nameEnd < text.size() && nameEnd - nameStart <= LongestName && text[nameEnd] != '>')
-            ++nameEnd;
-        Element named = Element::String;
-        if (nameEnd >= text.size() || text[nameEnd] != '>' ||
-            !ValueElementNamed(text.substr(nameStart, nameEnd - nameStart), named))
+        // The value element's name is known by its first letter, but for the two that begin
+        // with "d"; its opening tag then stands whole at the start of the content.
+        Element named = Element::Prop;
+        switch (text[contentStart + 1]) {
+        case 's': named = Element::String; break;
+        case 'i': named = Element::Int; break;
+        case 'u': named = Element::UInt; break;
+        case 'b': named = Element::BoolVal; break;
+        case 'd':
+            named = StandsAt(text, contentStart, OpeningTagOf(Element::Double)) ? Element::Double
+                                                                                : Element::DateTime;
+            break;
+        default:
             return false;
-        const std::size_t textStart = nameEnd + 1;
-        const std::size_t valueEnd = FindUnit(text, WideChar('<'), textStart);
-        const WideView valueClosing = ClosingTagOf(named);
-        const WideView propClosing = ClosingTagOf(Element::Prop);
-        if (valueEnd == WideView::npos || !StandsAt(text, valueEnd, valueClosing) ||
-            !StandsAt(text, valueEnd + valueClosing.size(), propClosing))
+        }
+        const WideView opening = OpeningTagOf(named);
+        if (!StandsAt(text, contentStart, opening))
             return false;
-        closing = valueEnd + valueClosing.size();
+        const std::size_t textStart = contentStart + opening.size();
+        // Most values are short: their end is looked for unit by unit first.
+        std::size_t valueEnd = textStart;
+        const std::size_t nearEnd = std::min(text.size(), textStart + 8);
+        while (valueEnd < nearEnd && text[valueEnd] != '<')
+            ++valueEnd;
+        if (valueEnd == nearEnd)
+            valueEnd = FindUnit(text, WideChar('<'), nearEnd);
+        const WideView end = ValueAndPropertyEndOf(named);
+        if (valueEnd == WideView::npos || !StandsAt(text, valueEnd, end))
+            return false;
+        closing = valueEnd + ClosingTagOf(named).size();
         closingSearched = true;
-        from = closing + propClosing.size();
+        from = valueEnd + end.size();
         element = named;
         valueText = text.substr(textStart, valueEnd - textStart);
         return true;
