@@ -114,8 +114,10 @@ void ConcludeForgemont(QdrFileFacts& facts) {
     facts.forgemont = facts.extension &&
                       IsForgemontMarker(ListedText(facts.forgemontProperties, ForgemontMarkerId));
 
-    FileVersionAnswer version =
-        ReadFileVersion(ListedText(facts.forgemontProperties, ForgemontFileVersionId));
+    // The version text is written into the room the facts' own text had.
+    FileVersionAnswer version;
+    version.versionText.swap(facts.versionText);
+    ReadFileVersion(ListedText(facts.forgemontProperties, ForgemontFileVersionId), version);
     facts.fileVersion = version.result;
     facts.majorMinorWritten = version.majorMinorWritten;
     facts.major = version.major;
