@@ -13,6 +13,7 @@
 #include "text/Utf.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
         if (facts.setGuidsCut)
             return;
         std::vector<GUID>& listed = facts.setGuids;
+        const Key key = KeyOf(setGuid);
+        auto place = sorted.end();
         if (listed.size() <= FewGuids) {
             for (const GUID& known : listed)
                 if (SameGuid(known, setGuid))
@@ -39,10 +42,12 @@ public:
             // Made once the list outgrows a few, then kept in step with it.
             if (sorted.empty()) {
                 sorted.reserve(QdrFileFacts::MaxSetGuids);
-                sorted.assign(listed.begin(), listed.end());
-                std::sort(sorted.begin(), sorted.end(), GuidLess());
+                for (const GUID& known : listed)
+                    sorted.push_back(KeyOf(known));
+                std::sort(sorted.begin(), sorted.end());
             }
-            if (std::binary_search(sorted.begin(), sorted.end(), setGuid, GuidLess()))
+            place = std::lower_bound(sorted.begin(), sorted.end(), key);
+            if (place != sorted.end() && *place == key)
                 return;
         }
         if (listed.size() == QdrFileFacts::MaxSetGuids) {
@@ -51,15 +56,25 @@ public:
         }
         listed.push_back(setGuid);
         if (!sorted.empty())
-            sorted.insert(std::lower_bound(sorted.begin(), sorted.end(), setGuid, GuidLess()),
-                          setGuid);
+            sorted.insert(place, key);
     }
 
 private:
     static constexpr std::size_t FewGuids = 16;
 
+    // A GUID's 16 bytes as two numbers, compared as such: any order serves to find a GUID among
+    // those met, and two integer comparisons are cheaper than a comparison of bytes.
+    using Key = std::pair<std::uint64_t, std::uint64_t>;
+    static Key KeyOf(const GUID& guid) noexcept {
+        static_assert(sizeof(GUID) == 16, "a GUID is 16 bytes");
+        Key key;
+        std::memcpy(&key.first, &guid, 8);
+        std::memcpy(&key.second, reinterpret_cast<const unsigned char*>(&guid) + 8, 8);
+        return key;
+    }
+
     QdrFileFacts& facts;
-    std::vector<GUID> sorted;
+    std::vector<Key> sorted;
 };
 
 // What the facts need from the block: the GUID of every entry, and the texts that the queries
