@@ -90,7 +90,6 @@ constexpr MarkupText<16> NumericTagStart() {
     start.units[start.length++] = Quote;
     return start;
 }
-constexpr MarkupText<16> NumericTagStartText = NumericTagStart();
 
 // Reads the rest of a numeric opening tag whose digits begin at digits: the number written as
 // "%d" prints it (1 to 10 decimal digits, no sign, no leading zero), at most
@@ -124,13 +123,13 @@ bool DecodeContent(WideView setText, std::size_t contentStart, std::size_t conte
 
 bool ParseSetGuid(WideView setText, GUID& setGuid) {
     const std::size_t marker = FindUnits(setText, SetMarker.view());
-    if (marker == WideView::npos)
+    if (marker == WideString::npos)
         return false;
     const std::size_t start = marker + SetMarker.length;
     const std::size_t end = FindUnit(setText, Quote, start);
-    if (end == WideView::npos)
+    if (end == WideString::npos)
         return false;
-    const WideView identifier = setText.substr(start, end - start);
+    const WideView identifier = WideView(setText).substr(start, end - start);
     std::uint32_t f[11];
     // The reading is lenient: either letter case, white space before a field, fewer digits where
     // a non-digit follows, and the closing brace is not examined. A GUID written in its braced
@@ -186,14 +185,14 @@ bool TextNamesSet(WideView setText, const GUID& setGuid) {
     // The usual text names its set in the braced form: recognised by comparison alone. Any other
     // writing, another GUID's included, takes the full reading.
     const std::size_t marker = FindUnits(setText, SetMarker.view());
-    if (marker == WideView::npos)
+    if (marker == WideString::npos)
         return false;
     const std::size_t start = marker + SetMarker.length;
     constexpr std::size_t Compared = Text::BracedGuidLength - 1;
     // The compared units hold no quote, so a quote after them ends an identifier long enough for
     // the braced reading, which then finds exactly setGuid.
     if (setText.size() - start >= Compared && BeginsWithBracedForm(setText.data() + start, setGuid) &&
-        FindUnit(setText, Quote, start + Compared) != WideView::npos)
+        FindUnit(setText, Quote, start + Compared) != WideString::npos)
         return true;
     GUID textGuid{};
     return ParseSetGuid(setText, textGuid) && SameGuid(textGuid, setGuid);
@@ -225,6 +224,8 @@ bool FindProperty(const GUID& setGuid, const WideString& setText, const Property
 }
 
 namespace {
+
+constexpr MarkupText<16> NumericTagStartText = NumericTagStart();
 
 // The numeric opening tags of a set's text, visited in text order, each with its content: the
 // place where every numbered property that a lookup can find begins. Every occurrence is visited,

@@ -12,7 +12,9 @@ namespace PtIOLite {
 
 // The GUID that the first set marker <prop_set fmt_id="..."> of setText names. False, with
 // setGuid unchanged, when there is no marker, no closing quote behind it, or the text between
-// does not read as the eleven fields of a GUID.
+// does not read as the eleven fields of a GUID. Every function here takes the set's text as a
+// view, so that a text still in the bytes read from the file is searched where it lies; a
+// WideString is passed as one.
 bool ParseSetGuid(WideView setText, GUID& setGuid);
 
 // True when the first set marker of setText names setGuid: only then does the text yield
