@@ -2,6 +2,7 @@
 // table of set texts, each answer equals what FindProperty gives for every number in the text.
 #include "propset/PropertyLookup.h"
 
+#include "fixture/FactsAgreement.h"
 #include "support/WideLiteral.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +74,8 @@ std::vector<WideString> SetTexts() {
             Prop(PT_W("3"), Element(PT_W("boolval"), PT_W("true"))) +
             Prop(PT_W("4"), Element(PT_W("datetime"), PT_W("2000-01-01T00:00:00"))) +
             Prop(PT_W("5"), Element(PT_W("datetime"), PT_W("1899-01-01T00:00:00"))) +
-            Prop(PT_W("6"), Element(PT_W("string"), PT_W("")))),
+            Prop(PT_W("6"), Element(PT_W("string"), PT_W(""))) +
+            Prop(PT_W("7"), Element(PT_W("double"), PT_W("-1e999")))),
         // A "<" in a value, text between the value and the closing tag, another element's
         // closing tag, a name too long and one without its ">".
         Set(Prop(PT_W("1"), Element(PT_W("string"), PT_W("a<b>c"))) +
@@ -134,7 +136,7 @@ TEST(ListNumberedProperties, ListsWhatFindPropertyFindsInTheOrderOfFirstAppearan
                 std::find_if(listed.begin() + 1, listed.end(),
                              [number](const NumberedProperty& p) { return p.id == number; });
             ASSERT_NE(listedOne, listed.end()) << number;
-            EXPECT_TRUE(listedOne->value == value) << number;
+            EXPECT_TRUE(Fixture::FactsAgreementDetail::SameValue(listedOne->value, value)) << number;
         }
         std::sort(found.begin(), found.end());
         std::vector<std::uint32_t> expected, ids;
