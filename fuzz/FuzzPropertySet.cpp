@@ -5,6 +5,10 @@
 // value element, searched for the number and for the name in the Forgemont set, and read for its
 // set marker. A lookup that fails must leave the variant as it was, and the set's GUID must read
 // as the formatted input alone reads it (the lookup reads the usual form of a GUID without it).
+// The list of the set's numbered properties must hold exactly what the lookup finds, the texts
+// found in one pass what the text getter gives, and an integer value what the formatted read
+// gives (the decoder reads plain decimal digits without it).
+#include "fixture/FactsAgreement.h"
 #include "fixture/SetTexts.h"
 #include "platform/PAL.h"
 #include "platform/WideText.h"
@@ -17,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -48,6 +53,58 @@ bool ScanSetGuid(const WideString& text, GUID& guid) {
     return true;
 }
 
+// The listing and the texts of one pass against the lookup: the number asked for is listed
+// exactly when the lookup finds it, with its value, and every listed property is found.
+void CheckListing(const WideString& text, std::uint32_t propId) {
+    std::vector<NumberedProperty> listed;
+    ListNumberedProperties(Fixture::ForgemontSet, text, listed);
+    bool listedAsked = false;
+    for (const NumberedProperty& property : listed) {
+        PropertyId id;
+        id.setNumber(property.id);
+        PtQdrPropVariant value;
+        if (!FindProperty(Fixture::ForgemontSet, text, id, value) ||
+            !Fixture::FactsAgreementDetail::SameValue(value, property.value))
+            std::abort();
+        listedAsked = listedAsked || property.id == propId;
+    }
+    PropertyId asked;
+    asked.setNumber(propId);
+    PtQdrPropVariant value;
+    const bool found = FindProperty(Fixture::ForgemontSet, text, asked, value);
+    if (found != listedAsked)
+        std::abort();
+    // A lookup that fails leaves the variant empty, whose text is empty too.
+    WideView texts[1];
+    FindPropertyTexts(Fixture::ForgemontSet, text, &propId, 1, texts);
+    if (WideString(texts[0]) != WideString(value.getString()))
+        std::abort();
+}
+
+// An integer element's value against the formatted read of its text.
+void CheckInteger(const WideString& text) {
+    Element element = Element::String;
+    WideView valueText;
+    if (!ReadValueElement(text, element, valueText) ||
+        (element != Element::Int && element != Element::UInt))
+        return;
+    const WideString terminated(valueText);
+    PtQdrPropVariant value;
+    if (!StoreValue(element, valueText, value))
+        std::abort();
+    if (element == Element::Int) {
+        std::int32_t number = 0;
+        PAL::WideText::ScanInt(terminated.c_str(), number);
+        if (value.getInt() != number)
+            std::abort();
+    } else {
+        std::uint32_t number = 0;
+        PAL::WideText::ScanUInt(terminated.c_str(), number);
+        if (value.getUInt() != number)
+            std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -75,6 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PropertyId named;
     named.setName(name.c_str());
     FindAndCheck(text, named);
+
+    CheckListing(text, propId);
+    CheckInteger(text);
 
     GUID parsed{};
     GUID scanned{};

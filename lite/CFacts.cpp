@@ -2,6 +2,7 @@
 #include "lite/CInterface.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace PtIOLite::CInterface {
@@ -15,11 +16,16 @@ PtIOLiteFacts* HandOutFacts(const QdrFileFacts& facts) {
     const std::size_t guidsAt = block.reserve<PtIOLiteGuid>(facts.setGuids.size());
     const std::size_t versionAt = block.reserveText(facts.versionText);
     const std::size_t markerAt = block.reserveText(facts.marlinMarker);
-    std::vector<WideString> texts;
+    // Each property's text (empty for a value of another kind) is copied once, from the
+    // variant straight into the block.
+    std::vector<std::basic_string_view<WideChar>> texts;
+    std::vector<std::size_t> textsAt;
     texts.reserve(properties.size());
-    for (const QdrFileFacts::Property& property : properties)
+    textsAt.reserve(properties.size());
+    for (const QdrFileFacts::Property& property : properties) {
         texts.emplace_back(property.value.getString());
-    const std::vector<std::size_t> textsAt = block.reserveTexts(texts);
+        textsAt.push_back(block.reserveText(texts.back()));
+    }
     block.allocate();
 
     PtIOLiteFacts* out = block.build<PtIOLiteFacts>(head, 1);

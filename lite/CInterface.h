@@ -13,6 +13,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -116,7 +117,7 @@ public:
         bytes_ = start + count * sizeof(T);
         return start;
     }
-    std::size_t reserveText(const WideString& text) {
+    std::size_t reserveText(std::basic_string_view<WideChar> text) {
         ToLength(text.size());
         return reserve<PtIOLiteChar>(text.size() + 1);
     }
@@ -137,7 +138,7 @@ public:
             new (first + i) T{};
         return first;
     }
-    const PtIOLiteChar* putText(std::size_t offset, const WideString& text) {
+    const PtIOLiteChar* putText(std::size_t offset, std::basic_string_view<WideChar> text) {
         PtIOLiteChar* units = build<PtIOLiteChar>(offset, text.size() + 1);
         std::memcpy(units, text.data(), text.size() * sizeof(PtIOLiteChar));
         return units;

@@ -21,6 +21,9 @@ struct FileVersionAnswer {
 };
 // stored is zero-terminated, as every text below: the texts of a set hold no unit 0.
 FileVersionAnswer ReadFileVersion(const WideChar* stored);
+// The same answer, written over answer, whose version text keeps its room: for a caller that
+// reads the versions of many files into one text.
+void ReadFileVersion(const WideChar* stored, FileVersionAnswer& answer);
 
 // The Forgemont marker: any non-empty text marks a Forgemont drawing.
 inline bool IsForgemontMarker(const WideChar* marker) {

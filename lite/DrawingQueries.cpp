@@ -52,10 +52,20 @@ std::uint32_t WidenField(std::int16_t field) {
 } // namespace
 
 FileVersionAnswer ReadFileVersion(const WideChar* stored) {
-    // Only the text decides: a missing, undecodable or empty property all read as no version.
     FileVersionAnswer answer;
+    ReadFileVersion(stored, answer);
+    return answer;
+}
+
+void ReadFileVersion(const WideChar* stored, FileVersionAnswer& answer) {
+    answer.result = false;
+    answer.majorMinorWritten = false;
+    answer.major = 0;
+    answer.minor = 0;
+    answer.versionText.clear();
+    // Only the text decides: a missing, undecodable or empty property all read as no version.
     if (stored[0] == 0)
-        return answer;
+        return;
 
     // Fields that the reading does not reach count as 0, so that major and minor are always
     // defined when they are written.
@@ -65,16 +75,15 @@ FileVersionAnswer ReadFileVersion(const WideChar* stored) {
     answer.major = WidenField(fields[0]);
     answer.minor = WidenField(fields[1]);
     if (read < 4)
-        return answer;
+        return;
 
     WideChar text[VersionTextCapacity];
     if (!PAL::WideText::FormatVersionText(text, VersionTextCapacity, WidenField(fields[0]),
                                      WidenField(fields[1]), WidenField(fields[2]),
                                      WidenField(fields[3])))
-        return answer;
+        return;
     answer.result = true;
-    answer.versionText = text;
-    return answer;
+    answer.versionText.assign(text);
 }
 
 MarlinPairAnswer ReadMarlinPair(const WideChar* stored) {

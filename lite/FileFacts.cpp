@@ -13,6 +13,7 @@
 #include "text/Utf.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
         if (facts.setGuidsCut)
             return;
         std::vector<GUID>& listed = facts.setGuids;
+        const Key key = KeyOf(setGuid);
+        auto place = sorted.end();
         if (listed.size() <= FewGuids) {
             for (const GUID& known : listed)
                 if (SameGuid(known, setGuid))
@@ -39,10 +42,12 @@ public:
             // Made once the list outgrows a few, then kept in step with it.
             if (sorted.empty()) {
                 sorted.reserve(QdrFileFacts::MaxSetGuids);
-                sorted.assign(listed.begin(), listed.end());
-                std::sort(sorted.begin(), sorted.end(), GuidLess());
+                for (const GUID& known : listed)
+                    sorted.push_back(KeyOf(known));
+                std::sort(sorted.begin(), sorted.end());
             }
-            if (std::binary_search(sorted.begin(), sorted.end(), setGuid, GuidLess()))
+            place = std::lower_bound(sorted.begin(), sorted.end(), key);
+            if (place != sorted.end() && *place == key)
                 return;
         }
         if (listed.size() == QdrFileFacts::MaxSetGuids) {
@@ -51,24 +56,36 @@ public:
         }
         listed.push_back(setGuid);
         if (!sorted.empty())
-            sorted.insert(std::lower_bound(sorted.begin(), sorted.end(), setGuid, GuidLess()),
-                          setGuid);
+            sorted.insert(place, key);
     }
 
 private:
     static constexpr std::size_t FewGuids = 16;
 
+    // A GUID's 16 bytes as two numbers, compared as such: any order serves to find a GUID among
+    // those met, and two integer comparisons are cheaper than a comparison of bytes.
+    using Key = std::pair<std::uint64_t, std::uint64_t>;
+    static Key KeyOf(const GUID& guid) noexcept {
+        static_assert(sizeof(GUID) == 16, "a GUID is 16 bytes");
+        Key key;
+        std::memcpy(&key.first, &guid, 8);
+        std::memcpy(&key.second, reinterpret_cast<const unsigned char*>(&guid) + 8, 8);
+        return key;
+    }
+
     QdrFileFacts& facts;
-    std::vector<GUID> sorted;
+    std::vector<Key> sorted;
 };
 
 // What the facts need from the block: the GUID of every entry, and the texts that the queries
 // search, that is the first text stored under the Forgemont and under the Marlin GUID (a later
-// entry under the same GUID is never searched). The texts of other entries are read past.
+// entry under the same GUID is never searched), read into the facts' room. The texts of other
+// entries are read past.
 class FactsBlockReader final : public AppInfoSelector {
 public:
     explicit FactsBlockReader(QdrFileFacts& facts) noexcept
-        : setGuids(facts), forgemont(ForgemontPropSetGuid, forgemontText),
+        : setGuids(facts), forgemontText(facts.room.forgemontText),
+          marlinText(facts.room.marlinText), forgemont(ForgemontPropSetGuid, forgemontText),
           marlin(MarlinPropSetGuid, marlinText) {}
 
     void onEntryCount(std::uint32_t) override {}
@@ -91,8 +108,8 @@ public:
 
 private:
     DistinctSetGuids setGuids;
-    WideString forgemontText;
-    WideString marlinText;
+    WideString& forgemontText;
+    WideString& marlinText;
     FirstSetText forgemont;
     FirstSetText marlin;
 };
@@ -112,8 +129,10 @@ void ConcludeForgemont(QdrFileFacts& facts) {
     facts.forgemont = facts.extension &&
                       IsForgemontMarker(ListedText(facts.forgemontProperties, ForgemontMarkerId));
 
-    FileVersionAnswer version =
-        ReadFileVersion(ListedText(facts.forgemontProperties, ForgemontFileVersionId));
+    // The version text is written into the room the facts' own text had.
+    FileVersionAnswer version;
+    version.versionText.swap(facts.versionText);
+    ReadFileVersion(ListedText(facts.forgemontProperties, ForgemontFileVersionId), version);
     facts.fileVersion = version.result;
     facts.majorMinorWritten = version.majorMinorWritten;
     facts.major = version.major;
@@ -121,18 +140,18 @@ void ConcludeForgemont(QdrFileFacts& facts) {
     facts.versionText.swap(version.versionText);
 }
 
-// IsMarlinQdrFile opens nothing and writes nothing without the extension. The Marlin set is
-// listed like the Forgemont one, which reads its set marker once for both properties.
+// IsMarlinQdrFile opens nothing and writes nothing without the extension. Both of its
+// properties are texts, found in one pass over the set's text and read where they lie.
 void ConcludeMarlin(const WideString* marlinText, QdrFileFacts& facts) {
     if (!facts.extension)
         return;
-    std::vector<QdrFileFacts::Property> marlin;
-    marlin.reserve(4);  // the set usually holds the two properties and little else
-    if (marlinText != nullptr)
-        ListNumberedProperties(MarlinPropSetGuid, *marlinText, marlin);
-    facts.marlinMarker = ListedText(marlin, MarlinMarkerId);
+    static constexpr std::uint32_t Wanted[2] = {MarlinMarkerId, MarlinNumberPairId};
+    WideView texts[2];
+    FindPropertyTexts(MarlinPropSetGuid, marlinText != nullptr ? WideView(*marlinText) : WideView(),
+                      Wanted, 2, texts);
+    facts.marlinMarker.assign(texts[0]);
     facts.marlin = IsMarlinMarker(facts.marlinMarker.c_str());
-    const MarlinPairAnswer pair = ReadMarlinPair(ListedText(marlin, MarlinNumberPairId));
+    const MarlinPairAnswer pair = ReadMarlinPair(WideString(texts[1]).c_str());
     facts.marlinPairWritten = pair.written;
     facts.beforeDot = pair.beforeDot;
     facts.afterDot = pair.afterDot;
@@ -152,16 +171,52 @@ std::int32_t WholeReadReason(const QdrFileFacts& facts, bool forgemontStored, bo
     return PTIOLITE_REASON_READ_WHOLE;
 }
 
-// Resets every field of facts, keeping the room its lists had, so that a caller that asks about
-// many files with one object does not allocate the lists anew for each.
+// The most units of a set's text whose room a facts object keeps between calls: a small
+// drawing's sets fit, and a caller that once met a set of 65,535 units does not keep its room.
+constexpr std::size_t KeptTextUnits = 4096;
+
+// Empties the set texts read into the facts' room once the answers are made of them, keeping
+// the room unless it is larger than a small drawing's texts need.
+void EmptyRoom(QdrFileFacts& facts) {
+    for (WideString* text : {&facts.room.forgemontText, &facts.room.marlinText}) {
+        if (text->capacity() > KeptTextUnits)
+            WideString().swap(*text);
+        else
+            text->clear();
+    }
+}
+
+// Resets every answer of facts, keeping the room its lists and texts had, so that a caller that
+// asks about many files with one object does not allocate them anew for each.
 void Reset(QdrFileFacts& facts) {
-    std::vector<QdrFileFacts::Property> properties = std::move(facts.forgemontProperties);
-    std::vector<GUID> setGuids = std::move(facts.setGuids);
-    properties.clear();
-    setGuids.clear();
-    facts = QdrFileFacts();
-    facts.forgemontProperties = std::move(properties);
-    facts.setGuids = std::move(setGuids);
+    // Field by field, rather than by moving a new object in, which moved every list and text
+    // twice (some 450 instructions a call). A field added to the facts must be reset here too:
+    // the size below stands guard for that on both targets.
+    static_assert(sizeof(QdrFileFacts) == 248, "reset every field of QdrFileFacts here");
+    facts.opened = false;
+    facts.version = 0;
+    facts.blockRead = false;
+    facts.extension = false;
+    facts.forgemont = false;
+    facts.fileVersion = false;
+    facts.majorMinorWritten = false;
+    facts.major = 0;
+    facts.minor = 0;
+    facts.versionText.clear();
+    facts.marlin = false;
+    facts.marlinMarker.clear();
+    facts.marlinPairWritten = false;
+    facts.beforeDot = 0;
+    facts.afterDot = 0;
+    facts.forgemontProperties.clear();
+    facts.setGuids.clear();
+    facts.setGuidsCut = false;
+    facts.reason = PTIOLITE_REASON_READ_WHOLE;
+    facts.reasonOffset = 0;
+    facts.reasonEntry = 0;
+    facts.systemError = 0;
+    // A call that an exception left may have left a text of any size in the room.
+    EmptyRoom(facts);
 }
 
 } // namespace
@@ -202,6 +257,7 @@ bool FillFacts(QdrFileFacts& facts, bool extension, Read read) {
         // The queries ignore the entries of a block that failed part-way.
         facts.setGuids.clear();
         facts.setGuidsCut = false;
+        EmptyRoom(facts);
         return false;
     }
 
@@ -210,6 +266,7 @@ bool FillFacts(QdrFileFacts& facts, bool extension, Read read) {
     ConcludeForgemont(facts);
     ConcludeMarlin(reader.marlinSet(), facts);
     facts.reason = WholeReadReason(facts, reader.forgemontSet() != nullptr, reader.marlinSet() != nullptr);
+    EmptyRoom(facts);
     return true;
 }
 

@@ -121,6 +121,15 @@ struct QdrFileFacts {
     std::uint64_t reasonOffset = 0;
     std::uint32_t reasonEntry = 0;
     std::int32_t systemError = 0;
+
+    // Not an answer: room that GetQdrFileFacts keeps on this object for its next call, so that a
+    // caller asking about many files with one object reads each file's set texts into storage it
+    // already has. What it holds between calls is unspecified; a call that returns keeps no more
+    // than a small drawing's texts need in it.
+    struct Room {
+        WideString forgemontText;
+        WideString marlinText;
+    } room;
 };
 
 // Fills facts (replacing all it held) with what the queries above answer about path, reading the

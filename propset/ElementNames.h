@@ -62,6 +62,67 @@ constexpr MarkupText<11> ClosingTag(Element element) noexcept {
     return tag;
 }
 
+// The closing tags of every element, made once, for a search whose element is known only at run
+// time.
+inline constexpr MarkupText<11> ClosingTags[ElementCount] = {
+    ClosingTag(Element::Prop),   ClosingTag(Element::String),   ClosingTag(Element::Double),
+    ClosingTag(Element::Int),    ClosingTag(Element::UInt),     ClosingTag(Element::DateTime),
+    ClosingTag(Element::BoolVal),
+};
+
+constexpr WideView ClosingTagOf(Element element) noexcept {
+    return ClosingTags[static_cast<std::size_t>(element)].view();
+}
+
+// The opening tag "<name>" of an element and, for a value element, the end of a property
+// element written as usual behind its value, "</name></prop>"; the longest are "<datetime>"
+// and "</datetime></prop>".
+constexpr MarkupText<10> ElementOpeningTag(Element element) noexcept {
+    MarkupText<10> tag("<");
+    tag += ElementName(element);
+    tag += WideChar('>');
+    return tag;
+}
+constexpr MarkupText<18> ValueAndPropertyEnd(Element element) noexcept {
+    MarkupText<18> end;
+    end += ClosingTag(element).view();
+    end += ClosingTag(Element::Prop).view();
+    return end;
+}
+
+inline constexpr MarkupText<10> OpeningTags[ElementCount] = {
+    ElementOpeningTag(Element::Prop),     ElementOpeningTag(Element::String),
+    ElementOpeningTag(Element::Double),   ElementOpeningTag(Element::Int),
+    ElementOpeningTag(Element::UInt),     ElementOpeningTag(Element::DateTime),
+    ElementOpeningTag(Element::BoolVal),
+};
+inline constexpr MarkupText<18> ValueAndPropertyEnds[ElementCount] = {
+    ValueAndPropertyEnd(Element::Prop),     ValueAndPropertyEnd(Element::String),
+    ValueAndPropertyEnd(Element::Double),   ValueAndPropertyEnd(Element::Int),
+    ValueAndPropertyEnd(Element::UInt),     ValueAndPropertyEnd(Element::DateTime),
+    ValueAndPropertyEnd(Element::BoolVal),
+};
+
+constexpr WideView OpeningTagOf(Element element) noexcept {
+    return OpeningTags[static_cast<std::size_t>(element)].view();
+}
+constexpr WideView ValueAndPropertyEndOf(Element element) noexcept {
+    return ValueAndPropertyEnds[static_cast<std::size_t>(element)].view();
+}
+
+// The value element whose name this is, letter case included: false for "prop" and every other
+// name.
+constexpr bool ValueElementNamed(WideView name, Element& element) noexcept {
+    for (std::size_t index = static_cast<std::size_t>(Element::String); index < ElementCount;
+         ++index) {
+        if (ElementNames[index].view() == name) {
+            element = static_cast<Element>(index);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace PtIOLite
 
 #endif // PTIOLITE_PROPSET_ELEMENTNAMES_H

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace PtIOLite {
 
@@ -94,7 +95,7 @@ constexpr MarkupText<16> NumericTagStart() {
 // "%d" prints it (1 to 10 decimal digits, no sign, no leading zero), at most
 // HighestPropertyNumber, then the closing quote and ">". On true, contentStart is the position
 // just behind the tag. Any other writing is a tag that no numeric lookup searches for.
-bool ReadNumericTag(const WideString& text, std::size_t digits, std::uint32_t& number,
+bool ReadNumericTag(WideView text, std::size_t digits, std::uint32_t& number,
                     std::size_t& contentStart) {
     std::uint64_t value = 0;
     std::size_t at = digits;
@@ -113,14 +114,14 @@ bool ReadNumericTag(const WideString& text, std::size_t digits, std::uint32_t& n
 
 // The value of the property whose content runs from contentStart to contentEnd, where its
 // closing tag begins.
-bool DecodeContent(const WideString& setText, std::size_t contentStart, std::size_t contentEnd,
+bool DecodeContent(WideView setText, std::size_t contentStart, std::size_t contentEnd,
                    PtQdrPropVariant& value) {
-    return DecodeValue(WideView(setText).substr(contentStart, contentEnd - contentStart), value);
+    return DecodeValue(setText.substr(contentStart, contentEnd - contentStart), value);
 }
 
 } // namespace
 
-bool ParseSetGuid(const WideString& setText, GUID& setGuid) {
+bool ParseSetGuid(WideView setText, GUID& setGuid) {
     const std::size_t marker = FindUnits(setText, SetMarker.view());
     if (marker == WideString::npos)
         return false;
@@ -180,7 +181,7 @@ bool BeginsWithBracedForm(const WideChar* identifier, const GUID& guid) noexcept
 
 } // namespace
 
-bool TextNamesSet(const WideString& setText, const GUID& setGuid) {
+bool TextNamesSet(WideView setText, const GUID& setGuid) {
     // The usual text names its set in the braced form: recognised by comparison alone. Any other
     // writing, another GUID's included, takes the full reading.
     const std::size_t marker = FindUnits(setText, SetMarker.view());
@@ -222,60 +223,199 @@ bool FindProperty(const GUID& setGuid, const WideString& setText, const Property
     return DecodeContent(setText, contentStart, contentEnd, value);
 }
 
-void ListNumberedProperties(const GUID& setGuid, const WideString& setText,
+namespace {
+
+constexpr MarkupText<16> NumericTagStartText = NumericTagStart();
+
+// The numeric opening tags of a set's text, visited in text order, each with its content: the
+// place where every numbered property that a lookup can find begins. Every occurrence is visited,
+// also one inside another element's content, since a lookup finds the first occurrence of its
+// tag wherever it stands.
+class NumberedElements {
+public:
+    explicit NumberedElements(WideView text) noexcept : text(text) {}
+
+    // Moves to the next numeric opening tag; false when there is none.
+    bool next() noexcept {
+        constexpr WideView tagStart = NumericTagStartText.view();
+        // A numeric opening tag holds no "<" after its first unit, so the next one may begin
+        // anywhere after the first unit of a tag that does not read, or behind a tag that does.
+        while (from < text.size()) {
+            // After an element read whole the next tag usually follows at once.
+            const std::size_t at =
+                text[from] == tagStart[0] ? from : FindUnit(text, tagStart[0], from);
+            if (at == WideView::npos)
+                break;
+            if (StandsAt(text, at, tagStart) &&
+                ReadNumericTag(text, at + tagStart.size(), number_, contentStart)) {
+                from = contentStart;
+                return true;
+            }
+            from = at + 1;
+        }
+        from = text.size();
+        return false;
+    }
+
+    std::uint32_t number() const noexcept { return number_; }
+
+    // The value element at the start of the content of the element whose tag next() reached, as
+    // ReadValueElement reads it from that content (up to the first closing tag </prop> behind
+    // the tag). False when there is no such content or it does not start with a value element.
+    bool valueElement(Element& element, WideView& valueText) noexcept {
+        if (readCompactElement(element, valueText))
+            return true;
+        WideView content;
+        return this->content(content) && ReadValueElement(content, element, valueText);
+    }
+
+private:
+    // True when piece stands in text at position at.
+    static bool StandsAt(WideView text, std::size_t at, WideView piece) noexcept {
+        return at <= text.size() && text.size() - at >= piece.size() &&
+               std::memcmp(text.data() + at, piece.data(), piece.size() * sizeof(WideChar)) == 0;
+    }
+
+    // The content of the element whose tag next() reached: up to the first closing tag </prop>
+    // behind the tag. False when there is none.
+    bool content(WideView& out) noexcept {
+        // Content starts only grow, so the closing tag is searched again only once the content
+        // has passed it, and a text without one is searched once.
+        if (!closingSearched || (closing != WideView::npos && closing < contentStart)) {
+            closing = FindUnits(text, ClosingTagOf(Element::Prop), contentStart);
+            closingSearched = true;
+        }
+        if (closing == WideView::npos)
+            return false;
+        out = text.substr(contentStart, closing - contentStart);
+        return true;
+    }
+
+    // The element as nearly every set writes it, <name>text</name></prop> with no "<" in the
+    // text, read where it lies without searching the content for its end first. The element's
+    // only "<" units are then those of its three tags, so the first </prop> behind its tag is
+    // its own, and none of its tags begins a numeric opening tag: the search for the next one
+    // goes on behind it. False, with nothing read, for any other writing.
+    bool readCompactElement(Element& element, WideView& valueText) noexcept {
+        if (contentStart + 1 >= text.size() || text[contentStart] != '<')
+            return false;
+        // The value element's name is known by its first letter, but for the two that begin
+        // with "d"; its opening tag then stands whole at the start of the content.
+        Element named = Element::Prop;
+        switch (text[contentStart + 1]) {
+        case 's': named = Element::String; break;
+        case 'i': named = Element::Int; break;
+        case 'u': named = Element::UInt; break;
+        case 'b': named = Element::BoolVal; break;
+        case 'd':
+            named = StandsAt(text, contentStart, OpeningTagOf(Element::Double)) ? Element::Double
+                                                                                : Element::DateTime;
+            break;
+        default:
+            return false;
+        }
+        const WideView opening = OpeningTagOf(named);
+        if (!StandsAt(text, contentStart, opening))
+            return false;
+        const std::size_t textStart = contentStart + opening.size();
+        // Most values are short: their end is looked for unit by unit first.
+        std::size_t valueEnd = textStart;
+        const std::size_t nearEnd = std::min(text.size(), textStart + 8);
+        while (valueEnd < nearEnd && text[valueEnd] != '<')
+            ++valueEnd;
+        if (valueEnd == nearEnd)
+            valueEnd = FindUnit(text, WideChar('<'), nearEnd);
+        const WideView end = ValueAndPropertyEndOf(named);
+        if (valueEnd == WideView::npos || !StandsAt(text, valueEnd, end))
+            return false;
+        closing = valueEnd + ClosingTagOf(named).size();
+        closingSearched = true;
+        from = valueEnd + end.size();
+        element = named;
+        valueText = text.substr(textStart, valueEnd - textStart);
+        return true;
+    }
+
+private:
+    WideView text;
+    std::size_t from = 0;
+    std::size_t contentStart = 0;
+    std::uint32_t number_ = 0;
+    std::size_t closing = 0;
+    bool closingSearched = false;
+};
+
+// The text that the text getter gives for the property whose tag elements reached: the value
+// text of a "string" element, up to its first unit 0 as in the variant's copy; empty for a value
+// of another kind and for an element that does not decode.
+WideView StoredText(NumberedElements& elements) noexcept {
+    Element element = Element::String;
+    WideView text;
+    if (!elements.valueElement(element, text) || element != Element::String)
+        return WideView();
+    return text.substr(0, UnitsBefore(text.data(), text.size(), WideChar(0)));
+}
+
+} // namespace
+
+void ListNumberedProperties(const GUID& setGuid, WideView setText,
                             std::vector<NumberedProperty>& properties) {
     if (!TextNamesSet(setText, setGuid))
         return;
 
-    // Every place where a numeric opening tag begins is visited in text order, so the first
-    // occurrence of each number's tag, the one FindProperty finds, is the first one met here.
-    constexpr MarkupText<16> tagStartText = NumericTagStart();
-    const WideView tagStart = tagStartText.view();
-    constexpr MarkupText<11> closingTagText = ClosingTag(Element::Prop);
-    const WideView closingTag = closingTagText.view();
-    // The numbers met so far are those listed from here on and those whose first element did
-    // not decode.
+    // The first occurrence of each number's tag, the one FindProperty finds, is the first one
+    // met here. The numbers met so far are those listed from here on and those whose first
+    // element did not decode. Sets usually write their properties in rising order, so a number
+    // above all met so far is known to be new without a look at them.
     const std::size_t firstListed = properties.size();
     std::vector<std::uint32_t> undecoded;
+    bool anyMet = false;
+    std::uint32_t highestMet = 0;
     const auto met = [&](std::uint32_t number) {
+        if (!anyMet || number > highestMet)
+            return false;
         for (std::size_t i = firstListed; i < properties.size(); ++i)
             if (properties[i].id == number)
                 return true;
         return std::find(undecoded.begin(), undecoded.end(), number) != undecoded.end();
     };
-    // The first closing tag at or after the latest content start; content starts only grow, so
-    // it is searched again only once the content has passed it.
-    std::size_t closing = 0;
-    bool closingSearched = false;
-    // A numeric opening tag holds no "<" after its first unit, so the next one may begin anywhere
-    // after the first unit of a tag that does not read, or behind a tag that does.
-    std::size_t next = 0;
-    for (std::size_t at = FindUnits(setText, tagStart); at != WideString::npos;
-         at = FindUnits(setText, tagStart, next)) {
-        std::uint32_t number = 0;
-        std::size_t contentStart = 0;
-        if (!ReadNumericTag(setText, at + tagStart.size(), number, contentStart)) {
-            next = at + 1;
-            continue;
-        }
-        next = contentStart;
+    NumberedElements elements(setText);
+    while (elements.next()) {
+        const std::uint32_t number = elements.number();
         // A later element with a number already met is never found by a lookup.
         if (met(number))
             continue;
-
-        if (!closingSearched || (closing != WideString::npos && closing < contentStart)) {
-            closing = FindUnits(setText, closingTag, contentStart);
-            closingSearched = true;
-        }
+        anyMet = true;
+        highestMet = std::max(highestMet, number);
+        Element element = Element::String;
+        WideView valueText;
         PtQdrPropVariant value;
-        if (closing == WideString::npos ||
-            !DecodeContent(setText, contentStart, closing, value)) {
+        if (!elements.valueElement(element, valueText) || !StoreValue(element, valueText, value)) {
             undecoded.push_back(number);
             continue;
         }
-        properties.emplace_back();
-        properties.back().id = number;
-        properties.back().value = std::move(value);
+        properties.push_back(NumberedProperty{number, std::move(value)});
+    }
+}
+
+void FindPropertyTexts(const GUID& setGuid, WideView setText, const std::uint32_t* ids,
+                       std::size_t count, WideView* texts) noexcept {
+    count = std::min(count, MaxWantedTexts);
+    std::fill(texts, texts + count, WideView());
+    if (!TextNamesSet(setText, setGuid))
+        return;
+    // Each wanted number is settled by its first element, decoded or not.
+    std::size_t settled = 0;
+    bool done[MaxWantedTexts] = {};
+    NumberedElements elements(setText);
+    while (settled < count && elements.next()) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (done[i] || ids[i] != elements.number())
+                continue;
+            done[i] = true;
+            ++settled;
+            texts[i] = StoredText(elements);
+        }
     }
 }
 

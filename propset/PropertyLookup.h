@@ -3,6 +3,7 @@
 #define PTIOLITE_PROPSET_PROPERTYLOOKUP_H
 
 #include "PtQdrPropVariant.h"
+#include "propset/ElementNames.h"
 #include "propset/PropertyId.h"
 
 #include <vector>
@@ -11,12 +12,14 @@ namespace PtIOLite {
 
 // The GUID that the first set marker <prop_set fmt_id="..."> of setText names. False, with
 // setGuid unchanged, when there is no marker, no closing quote behind it, or the text between
-// does not read as the eleven fields of a GUID.
-bool ParseSetGuid(const WideString& setText, GUID& setGuid);
+// does not read as the eleven fields of a GUID. Every function here takes the set's text as a
+// view, so that a text still in the bytes read from the file is searched where it lies; a
+// WideString is passed as one.
+bool ParseSetGuid(WideView setText, GUID& setGuid);
 
 // True when the first set marker of setText names setGuid: only then does the text yield
 // properties of that set.
-bool TextNamesSet(const WideString& setText, const GUID& setGuid);
+bool TextNamesSet(WideView setText, const GUID& setGuid);
 
 // The value of property id of the set setGuid, decoded from the first property element of setText
 // whose opening tag is <prop id="number"> or <prop id_str="name"> exactly. False when id is a
@@ -33,8 +36,20 @@ bool FindProperty(const GUID& setGuid, const WideString& setText, const Property
 // tag of a numeric lookup cannot carry (leading zeros, a sign, blanks, above 2147483647), are
 // not listed. Nothing is appended when the set marker names another set or none. Throws only what
 // FindProperty throws, and std::bad_alloc for the list.
-void ListNumberedProperties(const GUID& setGuid, const WideString& setText,
+void ListNumberedProperties(const GUID& setGuid, WideView setText,
                             std::vector<NumberedProperty>& properties);
+
+// The most numbers that one FindPropertyTexts call looks for.
+constexpr std::size_t MaxWantedTexts = 4;
+
+// For each of the count numbers ids[i] (only the first MaxWantedTexts are looked for), the text that the text getter
+// gives for that property of the set setGuid, found as FindProperty finds it, as a view into
+// setText in texts[i]: the value text of a "string" element up to its first unit 0; empty when
+// the property is missing, does not decode or holds a value of another kind, and for every
+// number when the set marker names another set or none. One pass over the text serves all the
+// numbers.
+void FindPropertyTexts(const GUID& setGuid, WideView setText, const std::uint32_t* ids,
+                       std::size_t count, WideView* texts) noexcept;
 
 } // namespace PtIOLite
 

@@ -78,11 +78,50 @@ std::uint32_t ReadUInt(const WideChar* text) {
     return number;
 }
 
-// Stores the value text of a value element of the given name.
-bool Store(Element element, WideView text, PtQdrPropVariant& value) {
-    // A boolean compares the whole text, so it needs no terminated copy.
+// An integer written as plain decimal digits, as nearly every set writes it: 1 to 9 digits, the
+// first not 0, after a "-" or "+" where signed allows one, then the end of the text or an ASCII
+// unit that is no digit. Nine digits cannot leave the 32-bit range, and neither "%i" (which reads
+// a leading 0 as octal or hex, so such a text is not taken here) nor "%u" reads such a text
+// otherwise than as its value, so the formatted read is spared. False for every other writing
+// (white space before the number among them), which the formatted read then takes.
+bool ReadPlainDecimal(WideView text, bool signedNumber, std::int64_t& number) noexcept {
+    constexpr std::size_t MostDigits = 9;
+    std::size_t at = 0;
+    bool negative = false;
+    if (signedNumber && !text.empty() && (text[0] == '-' || text[0] == '+')) {
+        negative = text[0] == '-';
+        at = 1;
+    }
+    if (at == text.size() || text[at] < '1' || text[at] > '9')
+        return false;
+    const std::size_t first = at;
+    std::int64_t read = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - first < MostDigits)
+        read = read * 10 + (text[at++] - '0');
+    // A unit beyond ASCII behind the digits is left to the formatted read, which decides whether
+    // it counts as a digit.
+    if (at < text.size() && ((text[at] >= '0' && text[at] <= '9') || text[at] > 0x7F))
+        return false;
+    number = negative ? -read : read;
+    return true;
+}
+
+} // namespace
+
+bool StoreValue(Element element, WideView text, PtQdrPropVariant& value) {
+    // A boolean compares the whole text, so it needs no terminated copy; nor does an integer in
+    // plain decimal.
     if (element == Element::BoolVal) {
         value.setBool(text == TrueText.view());
+        return true;
+    }
+    std::int64_t plain = 0;
+    if (element == Element::Int && ReadPlainDecimal(text, true, plain)) {
+        value.setInt(static_cast<std::int32_t>(plain));
+        return true;
+    }
+    if (element == Element::UInt && ReadPlainDecimal(text, false, plain)) {
+        value.setUInt(static_cast<std::uint32_t>(plain));
         return true;
     }
     const TerminatedText terminated(text);
@@ -108,28 +147,29 @@ bool Store(Element element, WideView text, PtQdrPropVariant& value) {
     return false;
 }
 
-} // namespace
-
-bool DecodeValue(WideView content, PtQdrPropVariant& value) {
+bool ReadValueElement(WideView content, Element& element, WideView& text) noexcept {
     if (content.empty() || content[0] != '<')
         return false;
     const std::size_t nameEnd = FindUnit(content, WideChar('>'));
     if (nameEnd == WideView::npos)
         return false;
-    const WideView name = content.substr(1, nameEnd - 1);
-
-    std::size_t index = static_cast<std::size_t>(Element::String);
-    while (index < ElementCount && ElementNames[index].view() != name)
-        ++index;
-    if (index == ElementCount)
+    Element named = Element::String;
+    if (!ValueElementNamed(content.substr(1, nameEnd - 1), named))
         return false;
-    const Element element = static_cast<Element>(index);
 
     const std::size_t textStart = nameEnd + 1;
-    const std::size_t textEnd = FindUnits(content, ClosingTag(element).view(), textStart);
+    const std::size_t textEnd = FindUnits(content, ClosingTagOf(named), textStart);
     if (textEnd == WideView::npos)
         return false;
-    return Store(element, content.substr(textStart, textEnd - textStart), value);
+    element = named;
+    text = content.substr(textStart, textEnd - textStart);
+    return true;
+}
+
+bool DecodeValue(WideView content, PtQdrPropVariant& value) {
+    Element element = Element::String;
+    WideView text;
+    return ReadValueElement(content, element, text) && StoreValue(element, text, value);
 }
 
 } // namespace PtIOLite

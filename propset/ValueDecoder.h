@@ -17,6 +17,17 @@ namespace PtIOLite {
 // memory.
 bool DecodeValue(WideView content, PtQdrPropVariant& value);
 
+// The value element at the very start of content, as DecodeValue reads it: its name and its
+// value text, up to the first closing tag of that name. False, with element and text unchanged,
+// when content does not start with a value element of the six names and its closing tag.
+bool ReadValueElement(WideView content, Element& element, WideView& text) noexcept;
+
+// Stores the value text of a value element of the given name in value, as DecodeValue does once
+// it has read the element: the second half of DecodeValue, for a caller that has read the element
+// itself. False, with value unchanged, for a date-time out of range and for Element::Prop. Throws
+// what DecodeValue throws.
+bool StoreValue(Element element, WideView text, PtQdrPropVariant& value);
+
 } // namespace PtIOLite
 
 #endif // PTIOLITE_PROPSET_VALUEDECODER_H

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ std::string Printable(const GUID& guid) {
 class FileFactsTest : public ::testing::Test {
 protected:
     TempFolder folder;
+    // A folder of its own for each file of a test that keeps many, whose names may repeat.
+    std::list<TempFolder> folders;
 };
 
 TEST_F(FileFactsTest, EqualWhatTheExportsAnswerOneByOne) {
@@ -61,6 +64,34 @@ TEST_F(FileFactsTest, EqualWhatTheExportsAnswerOneByOne) {
         EXPECT_EQ(FactsDisagreement(path, facts, ids), "");
         if (c.drawing) {
             EXPECT_EQ(ReasonDisagreement(facts, written.bytes.size()), "");
+        }
+    }
+}
+
+// One object asked about every case in turn, forward and back, answers as the exports do: the
+// room it keeps between calls never shows in an answer, and the room of a large set is not kept.
+TEST_F(FileFactsTest, OneObjectAskedAboutManyFilesAnswersAsTheExports) {
+    std::vector<FactsCase> cases = HardFactsCases();
+    const std::u16string large(20000, u'x');
+    cases.insert(cases.begin() + static_cast<std::ptrdiff_t>(cases.size() / 2),
+                 {"large set", ForgemontDrawing(ForgemontMarker + TextProp(7, large)), u"large.qdr",
+                  true, 8, true, {258, 7}, {ForgemontSet}});
+    std::vector<WrittenFactsCase> written;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        TempFolder& own = folders.emplace_back();
+        written.push_back(WriteFactsCase(own, cases[i]));
+    }
+    QdrFileFacts facts;
+    for (const bool forward : {true, false}) {
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            const std::size_t i = forward ? k : cases.size() - 1 - k;
+            const WideString path = WidePath(written[i].file);
+            SCOPED_TRACE(std::string(cases[i].what) + ": " + TestSupport::Printable(path));
+            EXPECT_EQ(GetQdrFileFacts(path.c_str(), facts), cases[i].blockRead);
+            const std::vector<std::uint32_t> ids =
+                CandidatePropertyIds(written[i].bytes.data(), written[i].bytes.size());
+            EXPECT_EQ(FactsDisagreement(path, facts, ids), "");
+            EXPECT_LT(facts.room.forgemontText.capacity(), large.size());
         }
     }
 }
