@@ -13,6 +13,7 @@
 #include "text/Utf.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -191,8 +192,11 @@ void EmptyRoom(QdrFileFacts& facts) {
 void Reset(QdrFileFacts& facts) {
     // Field by field, rather than by moving a new object in, which moved every list and text
     // twice (some 450 instructions a call). A field added to the facts must be reset here too:
-    // the size below stands guard for that on both targets.
+    // the size below stands guard for that on both targets' 64-bit standard library (other
+    // standard libraries lay the lists and texts out at other sizes, and are not checked).
+#if defined(__GLIBCXX__) && (SIZE_MAX == UINT64_MAX)
     static_assert(sizeof(QdrFileFacts) == 248, "reset every field of QdrFileFacts here");
+#endif
     facts.opened = false;
     facts.version = 0;
     facts.blockRead = false;
