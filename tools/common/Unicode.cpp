@@ -4,9 +4,14 @@
 namespace PtIOLite::Tools {
 
 std::string Printable(std::string_view name) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(name.size());
+    AppendPrintable(out, name);
+    return out;
+}
+
+void AppendPrintable(std::string& out, std::string_view name) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    out.reserve(out.size() + name.size());
     for (std::size_t at = 0; at < name.size();) {
         const PtIOLite::Text::Utf8Sequence sequence = PtIOLite::Text::ReadUtf8Sequence(name, at, false);
         // Control characters would move the cursor, ring or recolour a terminal: they are shown
@@ -24,7 +29,6 @@ std::string Printable(std::string_view name) {
         }
         at += sequence.length;
     }
-    return out;
 }
 
 } // namespace PtIOLite::Tools
