@@ -42,7 +42,11 @@ std::string ChildName(const std::string& folder, std::string_view leaf) {
 // a problem of its own rather than being skipped unseen.
 bool HasDrawingExtension(std::string_view leaf) {
     thread_local WideString wide;  // kept, so that a folder of many names costs no allocation each
-    DecodeUtf8(leaf, wide, Utf8Decoding::Replace);
+    // Most names are ASCII, whose bytes are their UTF-16 units: no decoding needed.
+    if (std::all_of(leaf.begin(), leaf.end(), [](char c) { return (c & 0x80) == 0; }))
+        wide.assign(leaf.begin(), leaf.end());
+    else
+        DecodeUtf8(leaf, wide, Utf8Decoding::Replace);
     return IsPlotraneExtension(wide.c_str());
 }
 
