@@ -1,6 +1,7 @@
 // Tests of the answers that the front ends share: when a file is unreadable rather than no
 // drawing, and how the JSON line spells texts, doubles and times.
 #include "answers/FileAnswers.h"
+#include "answers/Inputs.h"
 #include "answers/JsonLine.h"
 #include "answers/UtcText.h"
 #include "common/Platform.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -141,6 +143,39 @@ TEST(AskFile, IsUnreadableExactlyWhenTheLibraryCouldNotReadTheFile) {
     const FileAnswers failed = AnswersOf(FileInput(name), PropertyRequest{}, facts);
     EXPECT_EQ(failed.problem, "cannot read '" + name + "': the system gave no reason");
     EXPECT_EQ(failed.reasonOffset, 4096u);
+}
+
+// A walk gives a folder's drawings in the byte order of their names, a subfolder's at the place
+// of its name: names alike in their first 16 bytes and more, a name that begins another, letter
+// case, bytes above 0x7F (which sort after every ASCII byte) and names of 16 bytes exactly.
+TEST(CollectInputs, GivesAFoldersDrawingsInTheByteOrderOfTheirNames) {
+    const TempFolder folder;
+    const std::vector<std::string> leaves = {
+        "drawing-of-the-site-0002.qdr", "drawing-of-the-site-0010.qdr",
+        "drawing-of-the-site-0002.qdr.qdr", "drawing-of-the-site.qdr", "Drawing-of-the-site.qdr",
+        "drawing-of-the-sit.qdr", "\xC3\xA9tage.qdr", "zone.qdr", "abcdefghijkl.qdr",
+        "abcdefghijk.qdr", "abcdefghijklm.qdr", "a.qdr", "b.QDR", "readme.txt",
+    };
+    for (const std::string& leaf : leaves)
+        folder.write(PtIOLite::Tools::NativePath(leaf), PtIOLite::Fixture::Bytes{});
+    fs::create_directory(folder.path() / "drawing-of-the-site-0003");
+    folder.write(folder.path() / "drawing-of-the-site-0003" / "inner.qdr",
+                 PtIOLite::Fixture::Bytes{});
+
+    const std::string root = NameOf(folder.path());
+    std::vector<std::string> expected;
+    for (const std::string& leaf : leaves)
+        if (leaf != "readme.txt")
+            expected.push_back(root + "/" + leaf);
+    expected.push_back(root + "/drawing-of-the-site-0003/inner.qdr");
+    std::sort(expected.begin(), expected.end());
+
+    std::vector<std::string> names;
+    for (const PtIOLite::Answers::Input& input : PtIOLite::Answers::CollectInputs({root}, true)) {
+        EXPECT_EQ(input.problem, "") << input.name;
+        names.push_back(input.name);
+    }
+    EXPECT_EQ(names, expected);
 }
 
 TEST(NamesOfList, SplitsLinesOrNulEndedNamesAndLeavesOutEmptyOnes) {
