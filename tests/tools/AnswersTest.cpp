@@ -178,6 +178,32 @@ TEST(CollectInputs, GivesAFoldersDrawingsInTheByteOrderOfTheirNames) {
     EXPECT_EQ(names, expected);
 }
 
+// The same in a folder large enough to be sorted by the bytes of the names' keys: names of
+// every length around the key's 16 bytes, many alike in all of them, bytes above 0x7F among them.
+TEST(CollectInputs, GivesALargeFoldersDrawingsInTheByteOrderOfTheirNames) {
+    const TempFolder folder;
+    const std::string root = NameOf(folder.path());
+    const char* const stems[] = {"plan", "plan-of-the-site-", "Plan", "\xC3\xA9l\xC3\xA9vation-",
+                                 "section-a", "p"};
+    std::mt19937 random(7);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 600; ++i) {
+        std::string leaf = stems[i % std::size(stems)];
+        leaf += std::to_string(random() % (i % 3 == 0 ? 10 : 100000));
+        leaf += i % 4 == 0 ? ".QDR" : ".qdr";
+        if (std::find(expected.begin(), expected.end(), root + "/" + leaf) != expected.end())
+            continue;
+        folder.write(PtIOLite::Tools::NativePath(leaf), PtIOLite::Fixture::Bytes{});
+        expected.push_back(root + "/" + leaf);
+    }
+    std::sort(expected.begin(), expected.end());
+
+    std::vector<std::string> names;
+    for (const PtIOLite::Answers::Input& input : PtIOLite::Answers::CollectInputs({root}, true))
+        names.push_back(input.name);
+    EXPECT_EQ(names, expected);
+}
+
 TEST(NamesOfList, SplitsLinesOrNulEndedNamesAndLeavesOutEmptyOnes) {
     using PtIOLite::Answers::NamesOfList;
     using Names = std::vector<std::string>;

@@ -52,6 +52,8 @@ private:
         EntryKinds::Kind kind;
         int error;  // errno of the status query that failed, else 0
     };
+    void sortByName();
+
     std::string leaves_;  // every name, one after the other
     std::vector<Entry> entries_;
 };

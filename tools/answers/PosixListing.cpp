@@ -5,9 +5,11 @@
 #include "common/Platform.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -108,11 +110,16 @@ bool PosixFolderListing::list(const std::string& folder, std::string& reason) {
         leaves_.append(name, length);
         entries_.push_back(listed);
     }
+    sortByName();
+    return true;
+}
+
+void PosixFolderListing::sortByName() {
     // Byte order of the names, as std::string compares them: code point order for UTF-8, the
     // same on every platform. A name holds no NUL, so names with the same key are the same name
     // or both longer than it, and then their remainders decide.
     const char* leaves = leaves_.data();
-    std::sort(entries_.begin(), entries_.end(), [leaves](const Entry& a, const Entry& b) {
+    const auto before = [leaves](const Entry& a, const Entry& b) {
         if (a.key[0] != b.key[0])
             return a.key[0] < b.key[0];
         if (a.key[1] != b.key[1])
@@ -120,8 +127,47 @@ bool PosixFolderListing::list(const std::string& folder, std::string& reason) {
         constexpr std::uint32_t Keyed = 16;
         return std::string_view(leaves + a.offset, a.length).substr(std::min(a.length, Keyed)) <
                std::string_view(leaves + b.offset, b.length).substr(std::min(b.length, Keyed));
-    });
-    return true;
+    };
+    constexpr std::size_t FewEntries = 256;
+    if (entries_.size() < FewEntries) {
+        std::sort(entries_.begin(), entries_.end(), before);
+        return;
+    }
+
+    // A large folder is sorted by its keys' bytes, the last byte first (a stable pass each),
+    // which costs a few passes over the entries where comparisons would cost a dozen: a byte that
+    // is the same in every key (a common prefix, the zeros after short names) needs no pass.
+    constexpr std::size_t KeyBytes = 16;
+    const auto byteOf = [](const Entry& entry, std::size_t b) {
+        return static_cast<unsigned>(entry.key[b / 8] >> (8 * (7 - b % 8)) & 0xFF);
+    };
+    std::vector<std::array<std::size_t, 256>> counts(KeyBytes);
+    for (std::array<std::size_t, 256>& count : counts)
+        count.fill(0);
+    for (const Entry& entry : entries_)
+        for (std::size_t b = 0; b < KeyBytes; ++b)
+            ++counts[b][byteOf(entry, b)];
+    std::vector<Entry> sorted(entries_.size());
+    for (std::size_t b = KeyBytes; b-- > 0;) {
+        std::array<std::size_t, 256>& count = counts[b];
+        if (std::find(count.begin(), count.end(), entries_.size()) != count.end())
+            continue;  // every key holds the same byte here
+        std::size_t start = 0;
+        for (std::size_t& slot : count)
+            start += std::exchange(slot, start);
+        for (const Entry& entry : entries_)
+            sorted[count[byteOf(entry, b)]++] = entry;
+        entries_.swap(sorted);
+    }
+    // Names alike in all their first 16 bytes now lie side by side: their remainders decide.
+    for (auto run = entries_.begin(); run != entries_.end();) {
+        const auto end = std::find_if(run + 1, entries_.end(), [&](const Entry& entry) {
+            return entry.key[0] != run->key[0] || entry.key[1] != run->key[1];
+        });
+        if (end - run > 1)
+            std::sort(run, end, before);
+        run = end;
+    }
 }
 
 std::string PosixFolderListing::reason(std::size_t i) const {
