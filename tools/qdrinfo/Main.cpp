@@ -214,10 +214,6 @@ std::optional<InputList> InputsOf(const Options& options) {
 }
 
 int Run(const Options& options) {
-    // Answers for a pipe or a file go out in large writes: a scan's output is many small parts.
-    static char outputBuffer[256 * 1024];
-    if (!IsTerminal(stdout))
-        std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     const std::optional<InputList> listed = InputsOf(options);
     if (!listed)
         return PtIOLite::Tools::ExitUsage;
