@@ -94,6 +94,9 @@ void FolderProblem(const std::string& folder, const std::string& reason, InputLi
 // What listing a folder tells of one of its entries, from the listing's own file type where it
 // gives one, else from a status query of the entry.
 struct Entry : EntryKinds {
+    Entry(std::string leaf, Kind kind, std::string reason)
+        : leaf(std::move(leaf)), kind(kind), reason(std::move(reason)) {}
+
     std::string leaf;
     Kind kind;
     std::string reason;
