@@ -147,12 +147,13 @@ TEST(AskFile, IsUnreadableExactlyWhenTheLibraryCouldNotReadTheFile) {
 
 // A walk gives a folder's drawings in the byte order of their names, a subfolder's at the place
 // of its name: names alike in their first 16 bytes and more, a name that begins another, letter
-// case, bytes above 0x7F (which sort after every ASCII byte) and names of 16 bytes exactly.
+// case, bytes above 0x7F (which sort after every ASCII byte) and names of 16 bytes exactly. No
+// two names differ in letter case alone: on Windows they would name one file.
 TEST(CollectInputs, GivesAFoldersDrawingsInTheByteOrderOfTheirNames) {
     const TempFolder folder;
     const std::vector<std::string> leaves = {
         "drawing-of-the-site-0002.qdr", "drawing-of-the-site-0010.qdr",
-        "drawing-of-the-site-0002.qdr.qdr", "drawing-of-the-site.qdr", "Drawing-of-the-site.qdr",
+        "drawing-of-the-site-0002.qdr.qdr", "drawing-of-the-site.qdr", "Drawings.qdr",
         "drawing-of-the-sit.qdr", "\xC3\xA9tage.qdr", "zone.qdr", "abcdefghijkl.qdr",
         "abcdefghijk.qdr", "abcdefghijklm.qdr", "a.qdr", "b.QDR", "readme.txt",
     };
@@ -187,16 +188,22 @@ TEST(CollectInputs, GivesALargeFoldersDrawingsInTheByteOrderOfTheirNames) {
                                  "section-a", "p"};
     std::mt19937 random(7);
     std::vector<std::string> expected;
+    std::vector<std::string> folded;  // the names in lower case: one file each on Windows
     for (int i = 0; i < 600; ++i) {
         std::string leaf = stems[i % std::size(stems)];
         leaf += std::to_string(random() % (i % 3 == 0 ? 10 : 100000));
         leaf += i % 4 == 0 ? ".QDR" : ".qdr";
-        if (std::find(expected.begin(), expected.end(), root + "/" + leaf) != expected.end())
+        std::string lower = leaf;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+        if (std::find(folded.begin(), folded.end(), lower) != folded.end())
             continue;
+        folded.push_back(lower);
         folder.write(PtIOLite::Tools::NativePath(leaf), PtIOLite::Fixture::Bytes{});
         expected.push_back(root + "/" + leaf);
     }
     std::sort(expected.begin(), expected.end());
+    ASSERT_GE(expected.size(), 256u);  // a folder sorted by its keys' bytes, not by comparisons
 
     std::vector<std::string> names;
     for (const PtIOLite::Answers::Input& input : PtIOLite::Answers::CollectInputs({root}, true))
