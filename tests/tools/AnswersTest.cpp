@@ -1,6 +1,7 @@
 // Tests of the answers that the front ends share: when a file is unreadable rather than no
 // drawing, and how the JSON line spells texts, doubles and times.
 #include "answers/FileAnswers.h"
+#include "answers/Inputs.h"
 #include "answers/JsonLine.h"
 #include "answers/UtcText.h"
 #include "common/Platform.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -141,6 +143,72 @@ TEST(AskFile, IsUnreadableExactlyWhenTheLibraryCouldNotReadTheFile) {
     const FileAnswers failed = AnswersOf(FileInput(name), PropertyRequest{}, facts);
     EXPECT_EQ(failed.problem, "cannot read '" + name + "': the system gave no reason");
     EXPECT_EQ(failed.reasonOffset, 4096u);
+}
+
+// A walk gives a folder's drawings in the byte order of their names, a subfolder's at the place
+// of its name: names alike in their first 16 bytes and more, a name that begins another, letter
+// case, bytes above 0x7F (which sort after every ASCII byte) and names of 16 bytes exactly. No
+// two names differ in letter case alone: on Windows they would name one file.
+TEST(CollectInputs, GivesAFoldersDrawingsInTheByteOrderOfTheirNames) {
+    const TempFolder folder;
+    const std::vector<std::string> leaves = {
+        "drawing-of-the-site-0002.qdr", "drawing-of-the-site-0010.qdr",
+        "drawing-of-the-site-0002.qdr.qdr", "drawing-of-the-site.qdr", "Drawings.qdr",
+        "drawing-of-the-sit.qdr", "\xC3\xA9tage.qdr", "zone.qdr", "abcdefghijkl.qdr",
+        "abcdefghijk.qdr", "abcdefghijklm.qdr", "a.qdr", "b.QDR", "readme.txt",
+    };
+    for (const std::string& leaf : leaves)
+        folder.write(PtIOLite::Tools::NativePath(leaf), PtIOLite::Fixture::Bytes{});
+    fs::create_directory(folder.path() / "drawing-of-the-site-0003");
+    folder.write(folder.path() / "drawing-of-the-site-0003" / "inner.qdr",
+                 PtIOLite::Fixture::Bytes{});
+
+    const std::string root = NameOf(folder.path());
+    std::vector<std::string> expected;
+    for (const std::string& leaf : leaves)
+        if (leaf != "readme.txt")
+            expected.push_back(root + "/" + leaf);
+    expected.push_back(root + "/drawing-of-the-site-0003/inner.qdr");
+    std::sort(expected.begin(), expected.end());
+
+    std::vector<std::string> names;
+    for (const PtIOLite::Answers::Input& input : PtIOLite::Answers::CollectInputs({root}, true)) {
+        EXPECT_EQ(input.problem, "") << input.name;
+        names.push_back(input.name);
+    }
+    EXPECT_EQ(names, expected);
+}
+
+// The same in a folder large enough to be sorted by the bytes of the names' keys: names of
+// every length around the key's 16 bytes, many alike in all of them, bytes above 0x7F among them.
+TEST(CollectInputs, GivesALargeFoldersDrawingsInTheByteOrderOfTheirNames) {
+    const TempFolder folder;
+    const std::string root = NameOf(folder.path());
+    const char* const stems[] = {"plan", "plan-of-the-site-", "Plan", "\xC3\xA9l\xC3\xA9vation-",
+                                 "section-a", "p"};
+    std::mt19937 random(7);
+    std::vector<std::string> expected;
+    std::vector<std::string> folded;  // the names in lower case: one file each on Windows
+    for (int i = 0; i < 600; ++i) {
+        std::string leaf = stems[i % std::size(stems)];
+        leaf += std::to_string(random() % (i % 3 == 0 ? 10 : 100000));
+        leaf += i % 4 == 0 ? ".QDR" : ".qdr";
+        std::string lower = leaf;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+        if (std::find(folded.begin(), folded.end(), lower) != folded.end())
+            continue;
+        folded.push_back(lower);
+        folder.write(PtIOLite::Tools::NativePath(leaf), PtIOLite::Fixture::Bytes{});
+        expected.push_back(root + "/" + leaf);
+    }
+    std::sort(expected.begin(), expected.end());
+    ASSERT_GE(expected.size(), 256u);  // a folder sorted by its keys' bytes, not by comparisons
+
+    std::vector<std::string> names;
+    for (const PtIOLite::Answers::Input& input : PtIOLite::Answers::CollectInputs({root}, true))
+        names.push_back(input.name);
+    EXPECT_EQ(names, expected);
 }
 
 TEST(NamesOfList, SplitsLinesOrNulEndedNamesAndLeavesOutEmptyOnes) {

@@ -142,6 +142,47 @@ TEST(Jobs, PassAFailureOfTheWorkToTheCallerAfterTheOutcomesBeforeIt) {
     }
 }
 
+// A job that fails halfway through writing its record: what it wrote of it reaches nobody, the
+// records before it arrive whole, and the failure is the job's own, in a worker process (one
+// thread each, writing straight into what goes to the pipe) as in threads and on one job.
+TEST(Jobs, LeaveOutARecordCutShortByAFailure) {
+    struct Case {
+        unsigned jobs;
+        unsigned processLimit;
+    };
+    for (const Case c : {Case{4, 4}, Case{8, 4}, Case{4, 1}, Case{1, 4}}) {
+        SCOPED_TRACE(std::to_string(c.jobs) + " jobs, " + std::to_string(c.processLimit) +
+                     " processes at most");
+        std::size_t delivered = 0;
+        bool same = true;
+        try {
+            PtIOLite::Qdrinfo::RunRecordJobs<Counts>(
+                500, c.jobs, c.processLimit,
+                [](std::size_t i, std::string& record) {
+                    const FileOutcome outcome = OutcomeOf(i);
+                    PtIOLite::Qdrinfo::BeginOutcome(record, outcome.counts, outcome.message);
+                    record += outcome.output;
+                    if (i == 321)
+                        throw std::runtime_error("the share went away");
+                },
+                [&](std::size_t i, const PtIOLite::Qdrinfo::OutcomeView<Counts>& view) {
+                    const FileOutcome expected = OutcomeOf(i);
+                    same = same && view.output == expected.output &&
+                           view.message == expected.message &&
+                           view.counts.kind == expected.counts.kind;
+                    delivered = i + 1;
+                },
+                [](std::size_t) {}, Interval);
+            ADD_FAILURE() << "the failure was lost";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "the share went away");
+        }
+        EXPECT_TRUE(same);
+        EXPECT_LE(delivered, 321u);
+        ExpectNoChildLeft();
+    }
+}
+
 TEST(Jobs, StopEveryJobWhenTheDeliveryFails) {
     for (const unsigned processLimit : {1u, 4u}) {
         SCOPED_TRACE(std::to_string(processLimit) + " processes at most");

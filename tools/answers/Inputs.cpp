@@ -1,186 +1,152 @@
 // Inputs.cpp - turns a front end's arguments into the list of files to read, walking folders.
 #include "answers/Inputs.h"
 
+#include "answers/FolderListing.h"
 #include "common/Unicode.h"
 #include "common/Platform.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 namespace PtIOLite::Answers {
 
-namespace fs = std::filesystem;
 using Tools::DecodeUtf8;
 using Tools::IsSeparator;
-using Tools::NameOf;
-using Tools::NativePath;
 using Tools::Quoted;
 using Tools::Utf8Decoding;
 
 namespace {
 
-Input Problem(const std::string& name, std::string problem) {
-    return Input{name, std::move(problem), PTIOLITE_REASON_NOT_OPENED, {}, false};
+// A drive alone ("C:") stands for the drive's current folder, which holds "C:leaf"; "C:/leaf"
+// would be at its root. POSIX has no drives.
+bool DriveAlone(std::string_view folder) {
+#ifdef _WIN32
+    return folder.size() == 2 && folder[1] == ':';
+#else
+    (void)folder;
+    return false;
+#endif
 }
 
-std::string ChildName(const std::string& folder, const std::string& leaf) {
+Input Problem(const std::string& name, std::string problem,
+              std::int32_t reason = PTIOLITE_REASON_NOT_OPENED) {
+    return Input{name, std::move(problem), reason, {}, false};
+}
+
+std::string ChildName(const std::string& folder, std::string_view leaf) {
     // '/' works as a separator on both platforms and keeps the output the same on both.
-    if (folder.empty() || IsSeparator(folder.back()))
-        return folder + leaf;
-#ifdef _WIN32
-    // A drive alone ("C:") stands for the drive's current folder, which holds "C:leaf"; "C:/leaf"
-    // would be at its root.
-    if (folder.size() == 2 && folder[1] == ':')
-        return folder + leaf;
-#endif
-    return folder + "/" + leaf;
+    std::string name;
+    name.reserve(folder.size() + 1 + leaf.size());
+    name += folder;
+    if (!folder.empty() && !IsSeparator(folder.back()) && !DriveAlone(folder))
+        name += '/';
+    name += leaf;
+    return name;
 }
 
 // Whether a leaf name found in a folder has the drawing extension. The library decides; a leaf
 // that is not valid Unicode is asked about with its ill-formed bytes replaced, and then becomes
 // a problem of its own rather than being skipped unseen.
-bool HasDrawingExtension(const std::string& leaf) {
-    WideString wide;
-    DecodeUtf8(leaf, wide, Utf8Decoding::Replace);
+bool HasDrawingExtension(std::string_view leaf) {
+    thread_local WideString wide;  // kept, so that a folder of many names costs no allocation each
+    // Most names are ASCII, whose bytes are their UTF-16 units: no decoding needed.
+    if (std::all_of(leaf.begin(), leaf.end(), [](char c) { return (c & 0x80) == 0; }))
+        wide.assign(leaf.begin(), leaf.end());
+    else
+        DecodeUtf8(leaf, wide, Utf8Decoding::Replace);
     return IsPlotraneExtension(wide.c_str());
 }
 
-// What listing a folder tells of one of its entries, from the listing's own file type where it
-// gives one, else from a status query of the entry.
-struct Entry {
-    enum Kind {
-        Folder,        // entered
-        File,          // read, with the drawing extension
-        LinkedFolder,  // a symbolic link to a folder: not entered, so that a link makes no cycle
-        Other,         // a pipe, socket or device: never read, since it may block or never end
-        BrokenLink,    // a symbolic link whose target could not be found: reason says why
-        Unknown,       // its type could not be found: reason says why
-    };
-    std::string leaf;
-    Kind kind;
-    std::string reason;
-};
+void CollectFolder(const std::string& folder, InputList& inputs);
+
+// Every entry that may be a drawing is answered once: one that cannot be read is reported with
+// its reason, never left out unseen.
+void AddEntry(const std::string& folder, std::string_view leaf, EntryKinds::Kind kind,
+              const std::string& reason, InputList& inputs) {
+    if (kind == EntryKinds::Folder) {
+        CollectFolder(ChildName(folder, leaf), inputs);
+    } else if (HasDrawingExtension(leaf)) {
+        if (kind == EntryKinds::File) {
+            inputs.addListed(folder, leaf);
+            return;
+        }
+        const std::string name = ChildName(folder, leaf);
+        switch (kind) {
+        case EntryKinds::LinkedFolder:
+            inputs.add(Problem(name, Quoted(name) + " is a link to a folder, which -r does not follow",
+                               PTIOLITE_REASON_NOT_A_FILE));
+            break;
+        case EntryKinds::Other:
+            inputs.add(Problem(name, "cannot open " + Quoted(name) + ": not a regular file",
+                               PTIOLITE_REASON_NOT_A_FILE));
+            break;
+        default:
+            inputs.add(Problem(name, "cannot open " + Quoted(name) + ": " + reason));
+            break;
+        }
+    } else if (kind == EntryKinds::Unknown) {
+        // Without its type the entry may be a folder that holds drawings. A link, even a broken
+        // one, is never entered, so one without the extension hides nothing.
+        const std::string name = ChildName(folder, leaf);
+        inputs.add(Problem(
+            name, "cannot tell whether " + Quoted(name) + " is a folder: " + reason));
+    }
+}
+
+void FolderProblem(const std::string& folder, const std::string& reason, InputList& inputs) {
+    inputs.add(Problem(folder, "cannot read folder " + Quoted(folder) + ": " + reason));
+}
 
 #ifdef _WIN32
 // The system's own listing of the folder's long form, which also lists a folder beyond 260
 // units and gives every entry's type. Win32's own reading of the names would list the wrong
 // folder there, and take an entry named like a device (CON.qdr) for the device.
-bool ListEntries(const std::string& folder, std::vector<Entry>& found, std::string& reason) {
+void CollectFolder(const std::string& folder, InputList& inputs) {
     std::vector<Tools::FolderEntry> listed;
-    if (!Tools::ListFolder(folder, listed, reason))
-        return false;
-    found.reserve(listed.size());
-    for (Tools::FolderEntry& entry : listed) {
-        const Entry::Kind kind = entry.type == Tools::FolderEntry::Folder ? Entry::Folder
-                                 : entry.type == Tools::FolderEntry::File ? Entry::File
-                                                                          : Entry::LinkedFolder;
-        found.push_back({std::move(entry.leaf), kind, {}});
+    std::string reason;
+    if (!Tools::ListFolder(folder, listed, reason)) {
+        FolderProblem(folder, reason, inputs);
+        return;
     }
-    return true;
+    // Byte order of UTF-8 names is code point order: the same on every platform.
+    std::sort(listed.begin(), listed.end(),
+              [](const Tools::FolderEntry& a, const Tools::FolderEntry& b) { return a.leaf < b.leaf; });
+    inputs.reserve(listed.size(), 0);
+    for (const Tools::FolderEntry& entry : listed) {
+        const EntryKinds::Kind kind = entry.type == Tools::FolderEntry::Folder ? EntryKinds::Folder
+                                      : entry.type == Tools::FolderEntry::File ? EntryKinds::File
+                                                                               : EntryKinds::LinkedFolder;
+        AddEntry(folder, entry.leaf, kind, {}, inputs);
+    }
 }
 #else
-// The type that the listing gave is taken as it is (no status query per entry); only a link's
-// target, and an entry of a listing that gives no type, are looked at.
-Entry EntryOf(const fs::directory_entry& entry) {
-    std::string leaf = NameOf(entry.path().filename());
-    std::error_code error;
-    const bool link = entry.is_symlink(error);
-    if (error)
-        return {std::move(leaf), Entry::Unknown, error.message()};
-    if (link) {
-        const fs::file_status target = entry.status(error);  // a dangling or looping link fails
-        if (error)
-            return {std::move(leaf), Entry::BrokenLink, error.message()};
-        if (target.type() == fs::file_type::directory)
-            return {std::move(leaf), Entry::LinkedFolder, {}};
-        return {std::move(leaf), target.type() == fs::file_type::regular ? Entry::File : Entry::Other,
-                {}};
+void CollectFolder(const std::string& folder, InputList& inputs) {
+    PosixFolderListing listing;
+    std::string reason;
+    if (!listing.list(folder, reason)) {
+        FolderProblem(folder, reason, inputs);
+        return;
     }
-    // The entry's own type, from the listing where it gave one.
-    const bool folder = entry.is_directory(error);
-    if (error)
-        return {std::move(leaf), Entry::Unknown, error.message()};
-    if (folder)
-        return {std::move(leaf), Entry::Folder, {}};
-    return {std::move(leaf), entry.is_regular_file(error) ? Entry::File : Entry::Other, {}};
-}
-
-bool ListEntries(const std::string& folder, std::vector<Entry>& found, std::string& reason) {
-    std::error_code error;
-    fs::directory_iterator entries(NativePath(folder), error);
-    for (; !error && entries != fs::directory_iterator(); entries.increment(error))
-        found.push_back(EntryOf(*entries));
-    if (error)
-        reason = error.message();
-    return !error;
+    inputs.reserve(listing.size(), listing.size() * (folder.size() + 1) + listing.leafBytes());
+    for (std::size_t i = 0; i < listing.size(); ++i)
+        AddEntry(folder, listing.leaf(i), listing.kind(i), listing.reason(i), inputs);
 }
 #endif
 
-void CollectFolder(const std::string& folder, std::vector<Input>& inputs) {
-    std::vector<Entry> found;
-    std::string reason;
-    if (!ListEntries(folder, found, reason)) {
-        inputs.push_back(Problem(folder, "cannot read folder " + Quoted(folder) + ": " + reason));
-        return;
-    }
-
-    // Byte order of UTF-8 names is code point order: the same on every platform.
-    std::sort(found.begin(), found.end(),
-              [](const Entry& a, const Entry& b) { return a.leaf < b.leaf; });
-    // Every entry that may be a drawing is answered once: one that cannot be read is reported
-    // with its reason, never left out unseen. Room for all at once, so that a large folder does
-    // not make the list grow by copies; doubled at least, so that many small folders do not
-    // copy it each.
-    const std::size_t needed = inputs.size() + found.size();
-    if (needed > inputs.capacity())
-        inputs.reserve(std::max(needed, 2 * inputs.capacity()));
-    for (const Entry& entry : found) {
-        const std::string name = ChildName(folder, entry.leaf);
-        if (entry.kind == Entry::Folder) {
-            CollectFolder(name, inputs);
-        } else if (HasDrawingExtension(entry.leaf)) {
-            switch (entry.kind) {
-            case Entry::File:
-                inputs.push_back(FileInput(name));
-                break;
-            case Entry::LinkedFolder:
-                inputs.push_back(Problem(
-                    name, Quoted(name) + " is a link to a folder, which -r does not follow"));
-                inputs.back().reason = PTIOLITE_REASON_NOT_A_FILE;
-                break;
-            case Entry::Other:
-                inputs.push_back(
-                    Problem(name, "cannot open " + Quoted(name) + ": not a regular file"));
-                inputs.back().reason = PTIOLITE_REASON_NOT_A_FILE;
-                break;
-            default:
-                inputs.push_back(Problem(name, "cannot open " + Quoted(name) + ": " + entry.reason));
-                break;
-            }
-        } else if (entry.kind == Entry::Unknown) {
-            // Without its type the entry may be a folder that holds drawings. A link, even a
-            // broken one, is never entered, so one without the extension hides nothing.
-            inputs.push_back(Problem(
-                name, "cannot tell whether " + Quoted(name) + " is a folder: " + entry.reason));
-        }
-    }
-}
-
 } // namespace
 
-Input FileInput(const std::string& name, const std::string& opened) {
-    Input input{name, {}, PTIOLITE_REASON_NOT_OPENED, opened, false};
+Input FileInput(std::string name, std::string opened) {
+    Input input{std::move(name), {}, PTIOLITE_REASON_NOT_OPENED, std::move(opened), false};
     // A NUL would end the name early, so that another file would be read in its place (a list
     // of names may hold one).
     if (input.nameToOpen().find('\0') != std::string::npos) {
-        input.problem = Quoted(name) + ": the name holds a NUL byte, which no file name can hold";
+        input.problem =
+            Quoted(input.name) + ": the name holds a NUL byte, which no file name can hold";
         return input;
     }
 #ifdef _WIN32
     WideString wide;
     if (!DecodeUtf8(input.nameToOpen(), wide, Utf8Decoding::Strict))
-        input.problem = Quoted(name) + ": the name is not valid Unicode";
+        input.problem = Quoted(input.name) + ": the name is not valid Unicode";
 #endif
     return input;
 }
@@ -194,18 +160,71 @@ bool ReadFacts(const Input& input, QdrFileFacts& facts) {
 #endif
 }
 
+void AppendInputs(const std::string& argument, bool recursive, InputList& inputs) {
+    // A name is read as a file without a look at it first: reading tells a missing file, a
+    // folder or a pipe apart (AskFile) where the library finds nothing. Only -r asks whether
+    // the name is a folder to walk.
+    Input input = FileInput(argument);
+    if (recursive && input.problem.empty() && Tools::IsFolder(argument))
+        CollectFolder(argument, inputs);
+    else
+        inputs.add(std::move(input));
+}
+
 std::vector<Input> CollectInputs(const std::vector<std::string>& arguments, bool recursive) {
-    std::vector<Input> inputs;
-    for (const std::string& name : arguments) {
-        // A name is read as a file without a look at it first: reading tells a missing file, a
-        // folder or a pipe apart (AskFile) where the library finds nothing. Only -r asks whether
-        // the name is a folder to walk.
-        Input input = FileInput(name);
-        if (recursive && input.problem.empty() && Tools::IsFolder(name))
-            CollectFolder(name, inputs);
-        else
-            inputs.push_back(std::move(input));
+    InputList inputs;
+    for (const std::string& name : arguments)
+        AppendInputs(name, recursive, inputs);
+    return inputs.all();
+}
+
+Input InputList::operator[](std::size_t i) const {
+    const Item& item = items_[i];
+    if (item.whole)
+        return whole_[item.offset];
+    return Input{names_.substr(item.offset, item.length), {}, PTIOLITE_REASON_NOT_OPENED, {}, false};
+}
+
+void InputList::add(Input input) {
+    if (input.problem.empty() && input.opened.empty() && !input.standardInput &&
+        input.reason == PTIOLITE_REASON_NOT_OPENED) {
+        items_.push_back({names_.size(), input.name.size(), false});
+        names_ += input.name;
+        return;
     }
+    items_.push_back({whole_.size(), 0, true});
+    whole_.push_back(std::move(input));
+}
+
+void InputList::addListed(std::string_view folder, std::string_view leaf) {
+#ifdef _WIN32
+    add(FileInput(ChildName(std::string(folder), leaf)));
+#else
+    const std::size_t offset = names_.size();
+    names_ += folder;
+    if (!folder.empty() && !IsSeparator(folder.back()))
+        names_ += '/';
+    names_ += leaf;
+    items_.push_back({offset, names_.size() - offset, false});
+#endif
+}
+
+void InputList::reserve(std::size_t inputs, std::size_t nameBytes) {
+    // Doubled at least, so that many small folders do not copy the list each.
+    const auto grow = [](auto& buffer, std::size_t more) {
+        const std::size_t needed = buffer.size() + more;
+        if (needed > buffer.capacity())
+            buffer.reserve(std::max(needed, 2 * buffer.capacity()));
+    };
+    grow(items_, inputs);
+    grow(names_, nameBytes);
+}
+
+std::vector<Input> InputList::all() const {
+    std::vector<Input> inputs;
+    inputs.reserve(size());
+    for (std::size_t i = 0; i < size(); ++i)
+        inputs.push_back((*this)[i]);
     return inputs;
 }
 

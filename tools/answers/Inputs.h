@@ -30,10 +30,42 @@ struct Input {
     const std::string& nameToOpen() const { return opened.empty() ? name : opened; }
 };
 
+// The inputs of a scan, in their order, kept compactly until each is read: the name of a plain
+// file found by listing a folder is only bytes in one buffer (no string, no Input of its own),
+// and becomes an Input where it is read, in the job that reads it; any other input is kept whole.
+class InputList {
+public:
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+
+    // Input i, as it was added.
+    Input operator[](std::size_t i) const;
+
+    void add(Input input);
+    // A file of a listed folder, named FOLDER/LEAF, whose name needs no check: a listed name
+    // holds no NUL (on Windows, it must be valid Unicode as well: FileInput checks it there).
+    void addListed(std::string_view folder, std::string_view leaf);
+    // Room for this many more inputs, with this many bytes of names.
+    void reserve(std::size_t inputs, std::size_t nameBytes);
+
+    // Every input, each made whole.
+    std::vector<Input> all() const;
+
+private:
+    struct Item {
+        std::size_t offset;  // of the name in names_; of the input in whole_ when whole
+        std::size_t length;
+        bool whole;
+    };
+    std::string names_;
+    std::vector<Item> items_;
+    std::vector<Input> whole_;
+};
+
 // The input for one name that is read as it is: its problem when the name cannot be given to the
 // library. On POSIX any bytes but a NUL name a file, and are opened as they are; on Windows a
 // name must be valid Unicode as well.
-Input FileInput(const std::string& name, const std::string& opened = {});
+Input FileInput(std::string name, std::string opened = {});
 
 // Reads the facts of an input without a problem, opening it by its name as the system takes it:
 // its bytes on POSIX (a name in Latin-1 included), its UTF-16 long form on Windows (LongPath in
@@ -52,6 +84,8 @@ bool ReadFacts(const Input& input, QdrFileFacts& facts);
 // that cannot name a file are problems. Looks at no file but the folders it lists (and the
 // targets of links in them); never fails otherwise.
 std::vector<Input> CollectInputs(const std::vector<std::string>& arguments, bool recursive);
+// The inputs of one argument, as CollectInputs gives them, appended to inputs.
+void AppendInputs(const std::string& argument, bool recursive, InputList& inputs);
 
 // The names of a list of files, one per line (a line break may be "\n" or "\r\n"; a name that
 // holds one, or ends in "\r", needs the other form) or, with nulSeparated, each ended by a NUL

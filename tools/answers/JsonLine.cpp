@@ -23,6 +23,14 @@ constexpr std::pair<std::uint32_t, const char*> KindNames[] = {
     {PtQdrPropVariant::KindBool, "bool"},     {PtQdrPropVariant::KindTime, "datetime"},
 };
 
+// An integer in decimal, appended without a string of its own.
+template <typename Integer>
+void AppendNumber(std::string& out, Integer number) {
+    char digits[24];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, written.ptr);
+}
+
 void AppendEscape(std::string& out, std::uint32_t unit) {
     static const char Hex[] = "0123456789abcdef";
     out += "\\u";
@@ -124,11 +132,11 @@ void AppendValue(std::string& out, const PtQdrPropVariant& value) {
                                      std::char_traits<WideChar>::length(value.getString()),
                                      LoneSurrogates::Keep));
         break;
-    case PtQdrPropVariant::KindInt: out += std::to_string(value.getInt()); break;
-    case PtQdrPropVariant::KindUInt: out += std::to_string(value.getUInt()); break;
+    case PtQdrPropVariant::KindInt: AppendNumber(out, value.getInt()); break;
+    case PtQdrPropVariant::KindUInt: AppendNumber(out, value.getUInt()); break;
     case PtQdrPropVariant::KindDouble: AppendDouble(out, value.getDouble()); break;
     case PtQdrPropVariant::KindBool: out += value.getBool() ? "true" : "false"; break;
-    case PtQdrPropVariant::KindTime: out += std::to_string(value.getTime()); break;
+    case PtQdrPropVariant::KindTime: AppendNumber(out, value.getTime()); break;
     default: out += "null"; break;
     }
 }
@@ -164,14 +172,14 @@ private:
 void AppendReason(ObjectWriter& object, const FileAnswers& answers) {
     object.text("reason", PtIOLite_ReasonWord(answers.reason));
     if (PtIOLite_ReasonHasOffset(answers.reason))
-        object.field("reason_offset") += std::to_string(answers.reasonOffset);
+        AppendNumber(object.field("reason_offset"), answers.reasonOffset);
     if (answers.reason == PTIOLITE_REASON_ENTRY_CUT)
-        object.field("reason_entry") += std::to_string(answers.reasonEntry);
+        AppendNumber(object.field("reason_entry"), answers.reasonEntry);
 }
 
 void AppendProperty(std::string& out, const PropertyAnswer& property) {
     ObjectWriter object(out);
-    object.field("id") += std::to_string(property.id);
+    AppendNumber(object.field("id"), property.id);
     if (!property.found) {
         object.text("kind", "absent");
         return;
@@ -224,6 +232,11 @@ std::string JsonValue(const PtQdrPropVariant& value) {
 
 std::string JsonLine(const FileAnswers& answers) {
     std::string line;
+    AppendJsonLine(answers, line);
+    return line;
+}
+
+void AppendJsonLine(const FileAnswers& answers, std::string& line) {
     {
         ObjectWriter object(line);
         object.text("path", Printable(answers.name));
@@ -238,8 +251,8 @@ std::string JsonLine(const FileAnswers& answers) {
             if (answers.hasVersion) {
                 ObjectWriter version(object.field("version"));
                 version.text("text", answers.versionText);
-                version.field("major") += std::to_string(answers.major);
-                version.field("minor") += std::to_string(answers.minor);
+                AppendNumber(version.field("major"), answers.major);
+                AppendNumber(version.field("minor"), answers.minor);
             } else {
                 object.null("version");
             }
@@ -248,10 +261,14 @@ std::string JsonLine(const FileAnswers& answers) {
                 object.text("marlin_marker", answers.marlinMarker);
             else
                 object.null("marlin_marker");
-            if (answers.hasMarlinPair)
-                object.field("marlin_pair") += "[" + std::to_string(answers.beforeDot) + "," +
-                                               std::to_string(answers.afterDot) + "]";
-            else
+            if (answers.hasMarlinPair) {
+                std::string& pair = object.field("marlin_pair");
+                pair += '[';
+                AppendNumber(pair, answers.beforeDot);
+                pair += ',';
+                AppendNumber(pair, answers.afterDot);
+                pair += ']';
+            } else
                 object.null("marlin_pair");
             std::string& props = object.field("props");
             props += '[';
@@ -264,7 +281,7 @@ std::string JsonLine(const FileAnswers& answers) {
             AppendReason(object, answers);
         }
     }
-    return line + "\n";
+    line += '\n';
 }
 
 } // namespace PtIOLite::Answers

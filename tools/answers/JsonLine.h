@@ -36,6 +36,8 @@ std::string JsonValue(const PtQdrPropVariant& value);
 // The JSON object for one file on one line, ending in "\n". The fields are described in
 // README.md.
 std::string JsonLine(const FileAnswers& answers);
+// The same line appended to line, as a scan writes it straight into what it sends on.
+void AppendJsonLine(const FileAnswers& answers, std::string& line);
 
 } // namespace PtIOLite::Answers
 

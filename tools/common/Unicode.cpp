@@ -4,10 +4,24 @@
 namespace PtIOLite::Tools {
 
 std::string Printable(std::string_view name) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(name.size());
+    AppendPrintable(out, name);
+    return out;
+}
+
+void AppendPrintable(std::string& out, std::string_view name) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    out.reserve(out.size() + name.size());
     for (std::size_t at = 0; at < name.size();) {
+        // Printable ASCII, most of a name, goes as it is.
+        const auto plain = [](char c) { return c >= 0x20 && c < 0x7F; };
+        if (plain(name[at])) {
+            const std::size_t start = at;
+            while (at < name.size() && plain(name[at]))
+                ++at;
+            out.append(name, start, at - start);
+            continue;
+        }
         const PtIOLite::Text::Utf8Sequence sequence = PtIOLite::Text::ReadUtf8Sequence(name, at, false);
         // Control characters would move the cursor, ring or recolour a terminal: they are shown
         // as their bytes like ill-formed ones.
@@ -24,7 +38,6 @@ std::string Printable(std::string_view name) {
         }
         at += sequence.length;
     }
-    return out;
 }
 
 } // namespace PtIOLite::Tools

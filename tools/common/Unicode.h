@@ -39,6 +39,8 @@ inline std::string EncodeUtf8(const PtIOLite::WideString& text, LoneSurrogates l
 // each byte of an ill-formed sequence or of a control character (C0, DEL, C1) is written as \xHH,
 // so that nothing is lost, the result is valid UTF-8 and it cannot steer a terminal. Never fails.
 std::string Printable(std::string_view name);
+// The same form appended to out.
+void AppendPrintable(std::string& out, std::string_view name);
 
 // The name in single quotes, as messages show it: "'" + Printable(name) + "'". Never fails.
 inline std::string Quoted(std::string_view name) { return "'" + Printable(name) + "'"; }

@@ -14,27 +14,29 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace {
 
 using namespace PtIOLite::Answers;
-using PtIOLite::Qdrinfo::TextReport;
+using PtIOLite::Qdrinfo::AppendTextReport;
 using PtIOLite::Tools::ExitFailure;
 using PtIOLite::Tools::IsTerminal;
 using PtIOLite::Tools::ParseCommandLine;
 using PtIOLite::Tools::Quoted;
 using PtIOLite::Tools::UseUtf8Output;
-using PtIOLite::Qdrinfo::FileOutcome;
-using PtIOLite::Qdrinfo::RunJobs;
+using PtIOLite::Qdrinfo::BeginOutcome;
+using PtIOLite::Qdrinfo::OutcomeView;
+using PtIOLite::Qdrinfo::RunRecordJobs;
 using Clock = std::chrono::steady_clock;
 
 struct Options {
@@ -108,11 +110,21 @@ private:
     std::size_t shown_ = 0;
 };
 
+// Makes the C library read the local time zone once for the whole scan. With TZ unset it looks at
+// its default zone file again at every conversion of a date-time (a status query per drawing);
+// naming that same file in TZ gives the same zone, read once. A zone the user chose stays.
+void ReadTimeZoneOnce() {
+#ifndef _WIN32
+    if (std::getenv("TZ") == nullptr)
+        ::setenv("TZ", ":/etc/localtime", 0);
+#endif
+}
+
 // Thrown when standard output fails (a full disk, a closed pipe with SIGPIPE ignored): no file
 // after it is read, since its answers would go nowhere.
 struct OutputFailure {};
 
-void WriteOutput(Progress& progress, const std::string& text, bool flush) {
+void WriteOutput(Progress& progress, std::string_view text, bool flush) {
     if (text.empty())
         return;
     progress.beforeOutput();
@@ -123,35 +135,38 @@ void WriteOutput(Progress& progress, const std::string& text, bool flush) {
         throw OutputFailure{};
 }
 
-void WriteMessage(Progress& progress, const std::string& message) {
+void WriteMessage(Progress& progress, std::string_view message) {
     progress.erase();
     std::fflush(stdout);  // keeps the order when both streams go to one place
-    const std::string line = "qdrinfo: " + message + "\n";
+    std::string line = "qdrinfo: ";
+    line += message;
+    line += '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
 
 // Answers every input and writes the summary; throws OutputFailure when standard output fails.
-void AnswerInputs(const Options& options, const std::vector<Input>& inputs, Progress& progress,
+void AnswerInputs(const Options& options, const InputList& inputs, Progress& progress,
                   Tally& tally) {
     const bool stdoutIsTerminal = IsTerminal(stdout);
-    // Each job makes its file's part of the output itself, so that the main process only hands
-    // the parts on in order.
-    using Outcome = FileOutcome<Tally>;
-    RunJobs<Tally>(
+    // Each job makes its file's part of the output itself, straight into what carries it to the
+    // main process, so that the main process only hands the parts on in order.
+    RunRecordJobs<Tally>(
         inputs.size(), options.jobs, std::max(1u, std::thread::hardware_concurrency()),
-        [&](std::size_t i) {
-            const Input& input = inputs[i];
+        [&](std::size_t i, std::string& record) {
+            const Input input = inputs[i];
             const FileAnswers answers =
                 input.standardInput ? PtIOLite::Qdrinfo::AskStream(stdin, input, options.properties)
                                     : AskFile(input, options.properties);
-            Outcome outcome;
-            outcome.counts.add(answers);
-            outcome.message = answers.problem;
-            outcome.output = options.json ? JsonLine(answers) : TextReport(answers);
-            return outcome;
+            Tally counts;
+            counts.add(answers);
+            BeginOutcome(record, counts, answers.problem);
+            if (options.json)
+                AppendJsonLine(answers, record);
+            else
+                AppendTextReport(answers, record);
         },
-        [&](std::size_t i, Outcome outcome) {
+        [&](std::size_t i, const OutcomeView<Tally>& outcome) {
             tally.add(outcome.counts);
             if (!outcome.message.empty())
                 WriteMessage(progress, outcome.message);
@@ -173,17 +188,15 @@ void AnswerInputs(const Options& options, const std::vector<Input>& inputs, Prog
 // The inputs of the FILE arguments, then those of the names in the list of --files-from, which
 // are files, read as they are named (never walked as folders, so that no name costs a look
 // before it is read). Nothing when the list cannot be read, after saying why.
-std::optional<std::vector<Input>> InputsOf(const Options& options) {
-    std::vector<Input> inputs;
+std::optional<InputList> InputsOf(const Options& options) {
+    InputList inputs;
     for (const std::string& file : options.files) {
         if (file == "-") {
             Input input{options.stdinName, {}, PTIOLITE_REASON_NOT_OPENED, {}, true};
-            inputs.push_back(std::move(input));
+            inputs.add(std::move(input));
             continue;
         }
-        std::vector<Input> found = CollectInputs({file}, options.recursive);
-        inputs.insert(inputs.end(), std::make_move_iterator(found.begin()),
-                      std::make_move_iterator(found.end()));
+        AppendInputs(file, options.recursive, inputs);
     }
     if (options.filesFrom.empty())
         return inputs;
@@ -196,15 +209,15 @@ std::optional<std::vector<Input>> InputsOf(const Options& options) {
         return std::nullopt;
     }
     for (std::string& name : NamesOfList(list, options.nulSeparated))
-        inputs.push_back(FileInput(name));
+        inputs.add(FileInput(std::move(name)));
     return inputs;
 }
 
 int Run(const Options& options) {
-    const std::optional<std::vector<Input>> listed = InputsOf(options);
+    const std::optional<InputList> listed = InputsOf(options);
     if (!listed)
         return PtIOLite::Tools::ExitUsage;
-    const std::vector<Input>& inputs = *listed;
+    const InputList& inputs = *listed;
     Progress progress(inputs.size(), IsTerminal(stderr), IsTerminal(stdout));
     Tally tally;
     try {
@@ -221,6 +234,7 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
     UseUtf8Output();
+    ReadTimeZoneOnce();
     try {
         Options options;
         options.jobs = std::max(1u, std::thread::hardware_concurrency());

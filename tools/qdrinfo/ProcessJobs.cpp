@@ -88,37 +88,67 @@ void SendFailure(int pipe, const std::string& pending, FailureKind kind, const c
 
 // The life of copy k: its runs of items, in order, on its threads; never returns.
 [[noreturn]] void RunCopy(const Plan& plan, unsigned k, int pipe,
-                          const std::function<std::string(std::size_t)>& work,
+                          const std::function<void(std::size_t, std::string&)>& work,
                           std::chrono::milliseconds interval) {
     std::string pending;
+    std::size_t complete = 0;  // the bytes of pending that hold whole results
     try {
         std::vector<std::size_t> items;
         for (std::size_t r = k; r < plan.runs(); r += plan.processes)
             for (std::size_t i = r * plan.run; i < std::min(plan.count, (r + 1) * plan.run); ++i)
                 items.push_back(i);
-        RunOrdered<std::string>(
-            items.size(), plan.threadsOf(k), [&](std::size_t j) { return work(items[j]); },
-            [&](std::size_t j, std::string result) {
-                if (result.size() >= FailureMark)
-                    throw std::length_error("the answers for one file are too long to pass on");
-                AppendLength(pending, static_cast<std::uint32_t>(result.size()));
-                pending += result;
-                // Every run but the last of the whole scan is full, so a run ends here.
-                const bool runEnds = (j + 1) % plan.run == 0 || j + 1 == items.size();
-                if (runEnds || pending.size() >= FlushSize) {
-                    if (!WriteAll(pipe, pending.data(), pending.size()))
-                        ::_exit(1);  // the caller no longer reads: it has given up
-                    pending.clear();
-                }
-            },
-            [](std::size_t) {}, interval);
+        pending.reserve(FlushSize + ReadSize);
+        // After the result of items[j], which is at start in pending: its length goes before it,
+        // and the pending results go to the pipe at the end of a run.
+        const auto finish = [&](std::size_t j, std::size_t start) {
+            const std::size_t size = pending.size() - start - sizeof(std::uint32_t);
+            if (size >= FailureMark)
+                throw std::length_error("the answers for one file are too long to pass on");
+            const std::uint32_t length = static_cast<std::uint32_t>(size);
+            std::memcpy(pending.data() + start, &length, sizeof length);
+            // Every run but the last of the whole scan is full, so a run ends here.
+            const bool runEnds = (j + 1) % plan.run == 0 || j + 1 == items.size();
+            if (runEnds || pending.size() >= FlushSize) {
+                if (!WriteAll(pipe, pending.data(), pending.size()))
+                    ::_exit(1);  // the caller no longer reads: it has given up
+                pending.clear();
+            }
+            complete = pending.size();
+        };
+        if (plan.threadsOf(k) <= 1) {
+            // Each result is written straight behind the one before, where it leaves from.
+            for (std::size_t j = 0; j < items.size(); ++j) {
+                const std::size_t start = pending.size();
+                AppendLength(pending, 0);
+                work(items[j], pending);
+                finish(j, start);
+            }
+        } else {
+            RunOrdered<std::string>(
+                items.size(), plan.threadsOf(k),
+                [&](std::size_t j) {
+                    std::string result;
+                    work(items[j], result);
+                    return result;
+                },
+                [&](std::size_t j, const std::string& result) {
+                    const std::size_t start = pending.size();
+                    AppendLength(pending, 0);
+                    pending += result;
+                    finish(j, start);
+                },
+                [](std::size_t) {}, interval);
+        }
     } catch (const std::bad_alloc&) {
+        pending.resize(complete);  // a result cut short by the failure is not sent
         SendFailure(pipe, pending, OutOfMemory, "");
         ::_exit(1);
     } catch (const std::exception& error) {
+        pending.resize(complete);
         SendFailure(pipe, pending, OtherFailure, error.what());
         ::_exit(1);
     } catch (...) {
+        pending.resize(complete);
         SendFailure(pipe, pending, OtherFailure, "unknown failure");
         ::_exit(1);
     }
@@ -261,7 +291,7 @@ std::string_view NextRecord(Copy& copy, const std::function<void(std::size_t)>& 
 } // namespace
 
 bool RunOrderedInProcesses(std::size_t count, unsigned processes, unsigned jobs,
-                           const std::function<std::string(std::size_t)>& work,
+                           const std::function<void(std::size_t, std::string&)>& work,
                            const std::function<void(std::size_t, std::string_view)>& deliver,
                            const std::function<void(std::size_t)>& tick,
                            std::chrono::milliseconds interval) {

@@ -12,8 +12,10 @@
 namespace PtIOLite::Qdrinfo {
 
 // Forks `processes` copies of this process (at least one, at most `jobs`), which together run
-// `jobs` threads, and calls work(i) in them for every i below count; deliver(i, result) is called
-// here, on the calling thread, for i = 0, 1, ... in that order, with the bytes that work gave.
+// `jobs` threads, and calls work(i, bytes) in them for every i below count, which appends item i's
+// result to bytes (an empty string, or with one thread per copy the copy's pending output itself,
+// so that a result is written once); deliver(i, result) is called here, on the calling thread,
+// for i = 0, 1, ... in that order, with the bytes that work appended.
 // While it waits, tick(delivered) is called about every `interval`.
 //
 // The items go to the processes in runs of consecutive items, in turn, so that every process
@@ -29,7 +31,7 @@ namespace PtIOLite::Qdrinfo {
 // False, with nothing delivered, when the copies cannot be made (no descriptor for a pipe, no
 // room for a process): the caller then does the work itself.
 bool RunOrderedInProcesses(std::size_t count, unsigned processes, unsigned jobs,
-                           const std::function<std::string(std::size_t)>& work,
+                           const std::function<void(std::size_t, std::string&)>& work,
                            const std::function<void(std::size_t, std::string_view)>& deliver,
                            const std::function<void(std::size_t)>& tick,
                            std::chrono::milliseconds interval);

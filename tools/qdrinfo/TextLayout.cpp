@@ -6,15 +6,14 @@
 #include "common/Unicode.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <utility>
-#include <vector>
+#include <string_view>
 
 namespace PtIOLite::Qdrinfo {
 
 using Answers::FileAnswers;
 using Answers::PropertyAnswer;
-using Tools::Printable;
 
 namespace {
 
@@ -61,41 +60,68 @@ std::string WhyText(const FileAnswers& answers) {
 } // namespace
 
 std::string TextReport(const FileAnswers& answers) {
+    std::string text;
+    AppendTextReport(answers, text);
+    return text;
+}
+
+void AppendTextReport(const FileAnswers& answers, std::string& text) {
     if (!answers.readable())
-        return {};
-    std::vector<std::pair<std::string, std::string>> lines;
-    lines.emplace_back("extension", YesNo(answers.extension));
-    lines.emplace_back("forgemont", YesNo(answers.forgemont));
-    lines.emplace_back("version", answers.hasVersion
-                                      ? answers.versionText + " (major " +
-                                            std::to_string(answers.major) + ", minor " +
-                                            std::to_string(answers.minor) + ")"
-                                      : std::string("none"));
-    lines.emplace_back("marlin", YesNo(answers.marlin));
+        return;
+    // The values start in one column, two spaces after the longest label: "extension" and
+    // "forgemont" are the longest fixed ones, a property's may be longer.
+    std::size_t width = sizeof "extension" - 1;
+    for (const PropertyAnswer& property : answers.properties)
+        width = std::max(width, sizeof "prop " - 1 + std::to_string(property.id).size());
+    // Starts a line with its label; the caller appends the value and the line break.
+    const auto line = [&](std::string_view label) -> std::string& {
+        text += "  ";
+        text += label;
+        text.append(width + 2 - label.size(), ' ');
+        return text;
+    };
+    const auto row = [&](std::string_view label, std::string_view value) {
+        line(label) += value;
+        text += '\n';
+    };
+    // Two numbers, each followed by its text: "12, minor 3)", "4.2\n".
+    const auto numbers = [&](auto first, std::string_view between, auto second,
+                             std::string_view after) {
+        char digits[24];
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, first).ptr);
+        text += between;
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, second).ptr);
+        text += after;
+    };
+
+    Tools::AppendPrintable(text, answers.name);
+    text += '\n';
+    row("extension", YesNo(answers.extension));
+    row("forgemont", YesNo(answers.forgemont));
+    if (answers.hasVersion) {
+        line("version") += answers.versionText;
+        text += " (major ";
+        numbers(answers.major, ", minor ", answers.minor, ")\n");
+    } else {
+        row("version", "none");
+    }
+    row("marlin", YesNo(answers.marlin));
     if (answers.marlin) {
-        lines.emplace_back("marker", Answers::JsonString(answers.marlinMarker));
-        lines.emplace_back("pair", answers.hasMarlinPair
-                                       ? std::to_string(answers.beforeDot) + "." +
-                                             std::to_string(answers.afterDot)
-                                       : std::string("none"));
+        row("marker", Answers::JsonString(answers.marlinMarker));
+        if (answers.hasMarlinPair) {
+            line("pair");
+            numbers(answers.beforeDot, ".", answers.afterDot, "\n");
+        } else {
+            row("pair", "none");
+        }
     }
     for (const PropertyAnswer& property : answers.properties)
-        lines.emplace_back("prop " + std::to_string(property.id), ValueText(property));
+        row("prop " + std::to_string(property.id), ValueText(property));
     if (!answers.drawing()) {
-        lines.emplace_back("drawing", "no: the library found no Forgemont or Marlin information");
-        lines.emplace_back("why", WhyText(answers));
+        row("drawing", "no: the library found no Forgemont or Marlin information");
+        row("why", WhyText(answers));
     }
-
-    std::size_t width = 0;
-    for (const auto& line : lines)
-        width = std::max(width, line.first.size());
-    std::string text = Printable(answers.name) + "\n";
-    for (const auto& [label, value] : lines) {
-        text += "  " + label;
-        text.append(width + 2 - label.size(), ' ');
-        text += value + "\n";
-    }
-    return text + "\n";
+    text += '\n';
 }
 
 } // namespace PtIOLite::Qdrinfo
