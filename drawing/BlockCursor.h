@@ -136,7 +136,8 @@ private:
     bool failed = false;
     std::uint64_t failedOffset = 0;
     std::uint64_t endSeen = UINT64_MAX;  // where a read delivered nothing
-    unsigned char buffer[Capacity];
+    // Aligned, so that a text at an even offset of the file lies at a unit's alignment here.
+    alignas(8) unsigned char buffer[Capacity];
 };
 
 } // namespace PtIOLite

@@ -85,6 +85,30 @@ inline std::uint32_t PassOtherSets(BlockCursor& cursor, const GuidBytes& soleSet
     return passed;
 }
 
+// Offers selector the chosen text of units units where the reader holds it whole: true when the
+// selector took it, and the reader is then past the text. Only the positioned reader holds a block's
+// bytes in place; the units are taken as they lie when the machine's order is the file's and
+// they start at a unit's alignment in the buffer (a block at an odd offset has its text copied).
+inline bool OfferInPlace(BufferedFile&, std::uint32_t, const GUID&, AppInfoSelector&) noexcept {
+    return false;
+}
+inline bool OfferInPlace(BlockCursor& cursor, std::uint32_t units, const GUID& setGuid,
+                         AppInfoSelector& selector) {
+    if constexpr (!HostIsLittleEndian)
+        return false;
+    std::size_t available = 0;
+    const unsigned char* bytes = cursor.peekBuffered(available);
+    const std::size_t size = std::size_t{units} * 2;
+    if (available < size || reinterpret_cast<std::uintptr_t>(bytes) % alignof(WideChar) != 0)
+        return false;
+    // The buffer's bytes came from the file as raw storage; read as units in place.
+    const auto* text = reinterpret_cast<const WideChar*>(bytes);
+    if (!selector.takeText(setGuid, std::basic_string_view<WideChar>(text, UnitsBefore(text, units, 0))))
+        return false;
+    cursor.skipBuffered(size);
+    return true;
+}
+
 template <typename Reader>
 bool ReadUInt32(Reader& reader, std::uint32_t& value) {
     unsigned char bytes[4];
@@ -186,7 +210,9 @@ bool ReadFromSentinel(Reader& reader, AppInfoSelector& selector, BlockProgress& 
         const GUID setGuid = GuidOfStoredBytes(head);
         const std::uint32_t units = LoadLittleEndian<std::uint16_t>(head + 16);
         Expect(reader, units * 2 + (entriesLeft - 1) * EntryHeadSize);
-        if (!ReadUnits(reader, units, selector.selectText(setGuid)))
+        WideString* chosen = selector.selectText(setGuid);
+        if (!(chosen != nullptr && OfferInPlace(reader, units, setGuid, selector)) &&
+            !ReadUnits(reader, units, chosen))
             return false;
         selector.onEntryRead(setGuid);
     }

@@ -94,7 +94,7 @@ constexpr MarkupText<16> NumericTagStart() {
 // "%d" prints it (1 to 10 decimal digits, no sign, no leading zero), at most
 // HighestPropertyNumber, then the closing quote and ">". On true, contentStart is the position
 // just behind the tag. Any other writing is a tag that no numeric lookup searches for.
-bool ReadNumericTag(const WideString& text, std::size_t digits, std::uint32_t& number,
+bool ReadNumericTag(WideView text, std::size_t digits, std::uint32_t& number,
                     std::size_t& contentStart) {
     std::uint64_t value = 0;
     std::size_t at = digits;
@@ -113,14 +113,14 @@ bool ReadNumericTag(const WideString& text, std::size_t digits, std::uint32_t& n
 
 // The value of the property whose content runs from contentStart to contentEnd, where its
 // closing tag begins.
-bool DecodeContent(const WideString& setText, std::size_t contentStart, std::size_t contentEnd,
+bool DecodeContent(WideView setText, std::size_t contentStart, std::size_t contentEnd,
                    PtQdrPropVariant& value) {
-    return DecodeValue(WideView(setText).substr(contentStart, contentEnd - contentStart), value);
+    return DecodeValue(setText.substr(contentStart, contentEnd - contentStart), value);
 }
 
 } // namespace
 
-bool ParseSetGuid(const WideString& setText, GUID& setGuid) {
+bool ParseSetGuid(WideView setText, GUID& setGuid) {
     const std::size_t marker = FindUnits(setText, SetMarker.view());
     if (marker == WideString::npos)
         return false;
@@ -128,7 +128,7 @@ bool ParseSetGuid(const WideString& setText, GUID& setGuid) {
     const std::size_t end = FindUnit(setText, Quote, start);
     if (end == WideString::npos)
         return false;
-    const WideView identifier = WideView(setText).substr(start, end - start);
+    const WideView identifier = setText.substr(start, end - start);
     std::uint32_t f[11];
     // The reading is lenient: either letter case, white space before a field, fewer digits where
     // a non-digit follows, and the closing brace is not examined. A GUID written in its braced
@@ -180,7 +180,7 @@ bool BeginsWithBracedForm(const WideChar* identifier, const GUID& guid) noexcept
 
 } // namespace
 
-bool TextNamesSet(const WideString& setText, const GUID& setGuid) {
+bool TextNamesSet(WideView setText, const GUID& setGuid) {
     // The usual text names its set in the braced form: recognised by comparison alone. Any other
     // writing, another GUID's included, takes the full reading.
     const std::size_t marker = FindUnits(setText, SetMarker.view());
@@ -197,7 +197,7 @@ bool TextNamesSet(const WideString& setText, const GUID& setGuid) {
     return ParseSetGuid(setText, textGuid) && SameGuid(textGuid, setGuid);
 }
 
-bool FindProperty(const GUID& setGuid, const WideString& setText, const PropertyId& id,
+bool FindProperty(const GUID& setGuid, WideView setText, const PropertyId& id,
                   PtQdrPropVariant& value) {
     // The identifier is checked before anything of the text is read.
     const OpeningTag opening(id);

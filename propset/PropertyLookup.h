@@ -3,6 +3,7 @@
 #define PTIOLITE_PROPSET_PROPERTYLOOKUP_H
 
 #include "PtQdrPropVariant.h"
+#include "propset/ElementNames.h"
 #include "propset/PropertyId.h"
 
 #include <vector>
@@ -11,12 +12,14 @@ namespace PtIOLite {
 
 // The GUID that the first set marker <prop_set fmt_id="..."> of setText names. False, with
 // setGuid unchanged, when there is no marker, no closing quote behind it, or the text between
-// does not read as the eleven fields of a GUID.
-bool ParseSetGuid(const WideString& setText, GUID& setGuid);
+// does not read as the eleven fields of a GUID. Every function here takes the set's text as a
+// view, so that a text still in the bytes read from the file is searched where it lies; a
+// WideString is passed as one.
+bool ParseSetGuid(WideView setText, GUID& setGuid);
 
 // True when the first set marker of setText names setGuid: only then does the text yield
 // properties of that set.
-bool TextNamesSet(const WideString& setText, const GUID& setGuid);
+bool TextNamesSet(WideView setText, const GUID& setGuid);
 
 // The value of property id of the set setGuid, decoded from the first property element of setText
 // whose opening tag is <prop id="number"> or <prop id_str="name"> exactly. False when id is a
@@ -24,7 +27,7 @@ bool TextNamesSet(const WideString& setText, const GUID& setGuid);
 // GUID or none, when there is no such element or no </prop> behind it, or when its content does
 // not start with a value element that decodes; value is then unchanged. Throws only what the
 // variant's setString and the temporary texts' allocations throw.
-bool FindProperty(const GUID& setGuid, const WideString& setText, const PropertyId& id,
+bool FindProperty(const GUID& setGuid, WideView setText, const PropertyId& id,
                   PtQdrPropVariant& value);
 
 // Appends to properties every numbered property of the set setGuid that FindProperty finds in
