@@ -95,8 +95,9 @@ public:
     // the text. The string must stay valid until the entry has been read.
     virtual WideString* selectText(const GUID& setGuid) = 0;
     // Offered, by a reader that holds the whole text of an entry that selectText chose in the
-    // bytes it has read, that text where it lies: units in the machine's order up to the first
-    // unit 0, valid only during the call. True when the selector has taken from it what it wants:
+    // bytes it has read, that text where it lies: all the entry's units, in the machine's order,
+    // of which those before the first unit 0 are the text (as in ReadCountedString), valid only
+    // during the call. True when the selector has taken from it what it wants:
     // the text is then not copied and the chosen string is left as it was. False, the default,
     // has the text read into the chosen string as step 2 says. Called before onEntryRead.
     virtual bool takeText(const GUID& setGuid, std::basic_string_view<WideChar> text) {

@@ -103,7 +103,7 @@ inline bool OfferInPlace(BlockCursor& cursor, std::uint32_t units, const GUID& s
         return false;
     // The buffer's bytes came from the file as raw storage; read as units in place.
     const auto* text = reinterpret_cast<const WideChar*>(bytes);
-    if (!selector.takeText(setGuid, std::basic_string_view<WideChar>(text, UnitsBefore(text, units, 0))))
+    if (!selector.takeText(setGuid, std::basic_string_view<WideChar>(text, units)))
         return false;
     cursor.skipBuffered(size);
     return true;

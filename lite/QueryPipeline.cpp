@@ -31,8 +31,8 @@ public:
 
     void onEntryCount(std::uint32_t) override {}
     WideString* selectText(const GUID& setGuid) override { return wanted.select(setGuid); }
-    bool takeText(const GUID&, WideView text) override {
-        query.lookUp(text);
+    bool takeText(const GUID&, WideView storedUnits) override {
+        query.lookUp(storedUnits, true);
         return true;
     }
     void onEntryRead(const GUID& setGuid) override { wanted.entryRead(setGuid); }
@@ -54,13 +54,14 @@ SetPropertiesQuery::SetPropertiesQuery(const GUID& setGuid,
     }
 }
 
-void SetPropertiesQuery::lookUp(WideView text) {
+void SetPropertiesQuery::lookUp(WideView units, bool stored) {
     // The values are decoded as soon as the text is there, before the block is known to be read
     // to its end; answer() gives them only when it was.
     for (std::size_t i = 0; i < count; ++i) {
         PropertyId id;
         id.setNumber(ids[i]);
-        found[i] = FindProperty(setGuid, text, id, values[i]);
+        found[i] = stored ? FindStoredProperty(setGuid, units, id, values[i])
+                          : FindProperty(setGuid, units, id, values[i]);
     }
     lookedUp = true;
 }
@@ -74,7 +75,7 @@ bool SetPropertiesQuery::read(const WideChar* path) {
     stored = selector.found();
     // A text that did not lie whole in the bytes read was copied: it is searched now.
     if (stored && !lookedUp)
-        lookUp(copied);
+        lookUp(copied, false);
     return true;
 }
 

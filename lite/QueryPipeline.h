@@ -47,8 +47,9 @@ public:
 
 private:
     class Selector;
-    // Looks every property up in text, the set's first text.
-    void lookUp(WideView text);
+    // Looks every property up in the set's first text: units as the block stores them (the text
+    // ends at the first unit 0) when stored is true, else the text itself.
+    void lookUp(WideView units, bool stored);
 
     GUID setGuid;
     std::uint32_t ids[MaxProperties] = {};
