@@ -30,6 +30,11 @@ constexpr std::uint32_t PreambleSize = 4 + 2 + 4;
 inline void Expect(BufferedFile&, std::uint64_t) noexcept {}
 inline void Expect(BlockCursor& cursor, std::uint64_t count) noexcept { cursor.expect(count); }
 
+// Tells a reader how many bytes from its position on the block probably holds, judged by the
+// entries read so far, so that it may read them at once; the buffered reader takes no hint.
+inline void Estimate(BufferedFile&, std::uint64_t) noexcept {}
+inline void Estimate(BlockCursor& cursor, std::uint64_t count) noexcept { cursor.estimate(count); }
+
 // False when the reader knows that the block cannot hold count more bytes: an entry count that
 // the file cannot hold then fails at once instead of at the file's end, with the same result.
 // The buffered reader, the reference, finds the end by reading.
@@ -65,21 +70,33 @@ inline std::uint32_t PassOtherSets(BlockCursor& cursor, const GuidBytes& soleSet
                                    BlockProgress& progress) noexcept {
     std::size_t available = 0;
     const unsigned char* bytes = cursor.peekBuffered(available);
-    const std::uint64_t start = cursor.offset();
+    // The GUIDs are compared as two 64-bit words, and the progress is set once, for the last
+    // entry passed: this loop runs for every entry of a large block.
+    std::uint64_t wanted[2];
+    std::memcpy(wanted, soleSet.data(), sizeof wanted);
     std::size_t at = 0;
+    std::size_t last = 0;
+    std::size_t beforeLast = 0;
     std::uint32_t passed = 0;
     while (passed < left && available - at >= EntryHeadSize) {
         const unsigned char* head = bytes + at;
-        if (std::memcmp(head, soleSet.data(), soleSet.size()) == 0)
+        std::uint64_t guid[2];
+        std::memcpy(guid, head, sizeof guid);
+        if (((guid[0] ^ wanted[0]) | (guid[1] ^ wanted[1])) == 0)
             break;
         const std::size_t whole = EntryHeadSize + 2 * std::size_t{LoadLittleEndian<std::uint16_t>(head + 16)};
         if (available - at < whole)
             break;
-        progress.entry = index + passed;
-        progress.previousStart = progress.entryStart;
-        progress.entryStart = start + at;
+        beforeLast = last;
+        last = at;
         at += whole;
         ++passed;
+    }
+    if (passed != 0) {
+        const std::uint64_t start = cursor.offset();
+        progress.entry = index + passed - 1;
+        progress.previousStart = passed > 1 ? start + beforeLast : progress.entryStart;
+        progress.entryStart = start + last;
     }
     cursor.skipBuffered(at);
     return passed;
@@ -188,6 +205,7 @@ bool ReadFromSentinel(Reader& reader, AppInfoSelector& selector, BlockProgress& 
     // end of the file instead of looping on.
     // A single entry is read as any other; the pass pays from two on.
     const GUID* soleSet = entryCount > 1 ? selector.soleSet() : nullptr;
+    const std::uint64_t firstEntryStart = Position(reader);
     const GuidBytes soleBytes = soleSet != nullptr ? StoredGuidBytes(*soleSet) : GuidBytes{};
     for (std::uint32_t index = 0; index < entryCount; ++index) {
         if (soleSet != nullptr) {
@@ -200,6 +218,12 @@ bool ReadFromSentinel(Reader& reader, AppInfoSelector& selector, BlockProgress& 
         progress.entryStart = Position(reader);
         const std::uint64_t entriesLeft = entryCount - index;
         Expect(reader, entriesLeft * EntryHeadSize);
+        // The entries to come are taken to be as large as those before them on average, or, for
+        // the first, as this one.
+        const std::uint64_t averageEntry =
+            index > 0 ? (progress.entryStart - firstEntryStart + index - 1) / index : 0;
+        if (index > 0)
+            Estimate(reader, entriesLeft * averageEntry);
         unsigned char copied[EntryHeadSize];
         const unsigned char* head = reader.takeBuffered(EntryHeadSize);
         if (head == nullptr) {
@@ -210,6 +234,7 @@ bool ReadFromSentinel(Reader& reader, AppInfoSelector& selector, BlockProgress& 
         const GUID setGuid = GuidOfStoredBytes(head);
         const std::uint32_t units = LoadLittleEndian<std::uint16_t>(head + 16);
         Expect(reader, units * 2 + (entriesLeft - 1) * EntryHeadSize);
+        Estimate(reader, units * 2 + (entriesLeft - 1) * (index > 0 ? averageEntry : EntryHeadSize + units * 2));
         WideString* chosen = selector.selectText(setGuid);
         if (!(chosen != nullptr && OfferInPlace(reader, units, setGuid, selector)) &&
             !ReadUnits(reader, units, chosen))

@@ -61,6 +61,11 @@ bool ReadDrawing(ByteSource& source, BlockCursor::Sizing sizing, HeaderProbe& pr
                  AppInfoSelector& selector, ReadStop& stop) {
     stop = ReadStop();
     BlockCursor cursor(source, sizing);
+    // A query, which wants one set, reads the rest of a block beyond the window at once where it
+    // fits the largest piece. The facts, which look at every set, keep to the stack's piece, so
+    // that their largest allocation stays that of their list of set GUIDs.
+    if (selector.soleSet() != nullptr)
+        cursor.allowHeapPiece();
     std::size_t delivered = 0;
     const unsigned char* window = cursor.readWindow(delivered);
     if (window == nullptr) {
