@@ -95,6 +95,36 @@ inline std::size_t FindUnits(std::basic_string_view<WideChar> text,
     const std::size_t lastStart = text.size() - needle.size();
     const WideChar* units = text.data();
     const std::size_t restBytes = (needle.size() - 1) * sizeof(WideChar);
+#if defined(__SSE2__)
+    // Eight places at a time, each a candidate only where it holds the needle's first unit and,
+    // at the same distance as in the needle, one more of its units: the third from the end, since
+    // a quote and ">" end many tags alike and the unit before them tells them apart (the digit
+    // of a numeric tag), or the last of a short needle.
+    const std::size_t other = needle.size() >= 4 ? needle.size() - 3 : needle.size() - 1;
+    const __m128i first = _mm_set1_epi16(static_cast<short>(needle[0]));
+    const __m128i second = _mm_set1_epi16(static_cast<short>(needle[other]));
+    std::size_t at = from;
+    for (; at + 8 <= lastStart + 1; at += 8) {
+        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        const __m128i others = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at + other));
+        auto candidates = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi16(starts, first), _mm_cmpeq_epi16(others, second))));
+        while (candidates != 0) {
+            const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(candidates)) / 2;
+            if (std::memcmp(units + candidate + 1, needle.data() + 1, restBytes) == 0)
+                return candidate;
+            // Each unit sets two bits of the mask.
+            candidates &= candidates - 1;
+            candidates &= candidates - 1;
+        }
+    }
+    for (; at <= lastStart; ++at) {
+        if (units[at] == needle[0] && units[at + other] == needle[other] &&
+            std::memcmp(units + at + 1, needle.data() + 1, restBytes) == 0)
+            return at;
+    }
+    return NotFound;
+#else
     for (std::size_t at = from; at <= lastStart; ++at) {
         at += UnitsBefore(units + at, lastStart + 1 - at, needle[0]);
         if (at > lastStart)
@@ -104,6 +134,7 @@ inline std::size_t FindUnits(std::basic_string_view<WideChar> text,
             return at;
     }
     return NotFound;
+#endif
 }
 
 } // namespace PtIOLite
