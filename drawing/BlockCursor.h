@@ -66,6 +66,10 @@ public:
     void estimate(std::uint64_t count) noexcept { estimated = count; }
     // Allows the heap piece (not allowed unless this is called).
     void allowHeapPiece() noexcept { heapAllowed = true; }
+    // True while an estimate may still make the heap piece.
+    bool takesEstimates() const noexcept {
+        return heapAllowed && sizing == Sizing::ReadAhead && heapPiece == nullptr;
+    }
 
     // False when the source is known to end before count more bytes from the cursor on; true
     // when it holds them or may. Asks the source for its size only for more than a piece.

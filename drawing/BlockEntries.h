@@ -31,9 +31,24 @@ inline void Expect(BufferedFile&, std::uint64_t) noexcept {}
 inline void Expect(BlockCursor& cursor, std::uint64_t count) noexcept { cursor.expect(count); }
 
 // Tells a reader how many bytes from its position on the block probably holds, judged by the
-// entries read so far, so that it may read them at once; the buffered reader takes no hint.
-inline void Estimate(BufferedFile&, std::uint64_t) noexcept {}
-inline void Estimate(BlockCursor& cursor, std::uint64_t count) noexcept { cursor.estimate(count); }
+// entries read so far (read, of which index entries), so that it may read them at once: the
+// entries left are taken to be as large as those before them on average, or, before the first
+// is through, as this one (thisEntry bytes; 0 while its head is unread). Only a cursor that may
+// still take its heap piece is told; the buffered reader takes no hint.
+inline void Estimate(BufferedFile&, std::uint32_t, std::uint64_t, std::uint64_t, std::uint64_t,
+                     std::uint64_t) noexcept {}
+inline void Estimate(BlockCursor& cursor, std::uint32_t index, std::uint64_t read,
+                     std::uint64_t entriesLeft, std::uint64_t thisEntry,
+                     std::uint64_t thisEntryRead) noexcept {
+    if (!cursor.takesEstimates())
+        return;
+    if (index > 0) {
+        const std::uint64_t average = (read + index - 1) / index;
+        cursor.estimate(entriesLeft * average - thisEntryRead);
+    } else if (thisEntry != 0) {
+        cursor.estimate(entriesLeft * thisEntry - thisEntryRead);
+    }
+}
 
 // False when the reader knows that the block cannot hold count more bytes: an entry count that
 // the file cannot hold then fails at once instead of at the file's end, with the same result.
@@ -218,12 +233,7 @@ bool ReadFromSentinel(Reader& reader, AppInfoSelector& selector, BlockProgress& 
         progress.entryStart = Position(reader);
         const std::uint64_t entriesLeft = entryCount - index;
         Expect(reader, entriesLeft * EntryHeadSize);
-        // The entries to come are taken to be as large as those before them on average, or, for
-        // the first, as this one.
-        const std::uint64_t averageEntry =
-            index > 0 ? (progress.entryStart - firstEntryStart + index - 1) / index : 0;
-        if (index > 0)
-            Estimate(reader, entriesLeft * averageEntry);
+        Estimate(reader, index, progress.entryStart - firstEntryStart, entriesLeft, 0, 0);
         unsigned char copied[EntryHeadSize];
         const unsigned char* head = reader.takeBuffered(EntryHeadSize);
         if (head == nullptr) {
@@ -234,7 +244,8 @@ bool ReadFromSentinel(Reader& reader, AppInfoSelector& selector, BlockProgress& 
         const GUID setGuid = GuidOfStoredBytes(head);
         const std::uint32_t units = LoadLittleEndian<std::uint16_t>(head + 16);
         Expect(reader, units * 2 + (entriesLeft - 1) * EntryHeadSize);
-        Estimate(reader, units * 2 + (entriesLeft - 1) * (index > 0 ? averageEntry : EntryHeadSize + units * 2));
+        Estimate(reader, index, progress.entryStart - firstEntryStart, entriesLeft,
+                 EntryHeadSize + units * 2, EntryHeadSize);
         WideString* chosen = selector.selectText(setGuid);
         if (!(chosen != nullptr && OfferInPlace(reader, units, setGuid, selector)) &&
             !ReadUnits(reader, units, chosen))
