@@ -64,9 +64,9 @@ std::size_t BlockCursor::pieceFor(std::size_t needed) const noexcept {
 std::size_t BlockCursor::makeRoom(std::size_t needed) {
     const std::size_t kept = fill - pos;
     // The first time beyond the stack piece, the rest of a block that fits in the largest piece
-    // is read at once: the heap piece is sized to it, with room for an entry head more than
-    // estimated, so that a slightly larger last entry does not cost a read of its own. Its
-    // bytes are not cleared: only those read into it are ever looked at.
+    // is read at once: the heap piece is sized to it, with 64 bytes more than estimated, so that
+    // a slightly larger last entry does not cost a read of its own. Its bytes are not cleared:
+    // only those read into it are ever looked at.
     if (heapAllowed && sizing == Sizing::ReadAhead && heapPiece == nullptr && estimated > Capacity &&
         estimated <= LargestPiece - 64) {
         const std::size_t size = std::max(static_cast<std::size_t>(estimated) + 64, needed);

@@ -27,7 +27,8 @@ bool EmptyThenLookUp(std::uint32_t propId, PtQdrPropVariant& propValue, Lookup l
 // where the reader holds it; every other text is read past.
 class SetPropertiesQuery::Selector final : public AppInfoSelector {
 public:
-    Selector(SetPropertiesQuery& query) noexcept : query(query), wanted(query.setGuid, query.copied) {}
+    explicit Selector(SetPropertiesQuery& query) noexcept
+        : query(query), wanted(query.setGuid, query.copied) {}
 
     void onEntryCount(std::uint32_t) override {}
     WideString* selectText(const GUID& setGuid) override { return wanted.select(setGuid); }
@@ -54,14 +55,14 @@ SetPropertiesQuery::SetPropertiesQuery(const GUID& setGuid,
     }
 }
 
-void SetPropertiesQuery::lookUp(WideView units, bool stored) {
+void SetPropertiesQuery::lookUp(WideView units, bool asStored) {
     // The values are decoded as soon as the text is there, before the block is known to be read
     // to its end; answer() gives them only when it was.
     for (std::size_t i = 0; i < count; ++i) {
         PropertyId id;
         id.setNumber(ids[i]);
-        found[i] = stored ? FindStoredProperty(setGuid, units, id, values[i])
-                          : FindProperty(setGuid, units, id, values[i]);
+        found[i] = asStored ? FindStoredProperty(setGuid, units, id, values[i])
+                            : FindProperty(setGuid, units, id, values[i]);
     }
     lookedUp = true;
 }

@@ -42,14 +42,15 @@ public:
     bool read(const WideChar* path);
 
     // After a read that gave true: what QueryFileProperty answers for the index-th property.
-    // propValue is emptied, then receives the value when the result is true.
+    // propValue is emptied, then receives the value when the result is true; the value moves
+    // there, so each property is answered once.
     bool answer(std::size_t index, PtQdrPropVariant& propValue);
 
 private:
     class Selector;
     // Looks every property up in the set's first text: units as the block stores them (the text
-    // ends at the first unit 0) when stored is true, else the text itself.
-    void lookUp(WideView units, bool stored);
+    // ends at the first unit 0) when asStored is true, else the text itself.
+    void lookUp(WideView units, bool asStored);
 
     GUID setGuid;
     std::uint32_t ids[MaxProperties] = {};
