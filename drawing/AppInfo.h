@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string_view>
 
 namespace PtIOLite {
 
@@ -93,8 +94,19 @@ public:
     // The string that receives the text of the entry whose GUID this is, or null to read past
     // the text. The string must stay valid until the entry has been read.
     virtual WideString* selectText(const GUID& setGuid) = 0;
+    // Offered, by a reader that holds the whole text of an entry that selectText chose in the
+    // bytes it has read, that text where it lies: all the entry's units, in the machine's order,
+    // of which those before the first unit 0 are the text (as in ReadCountedString), valid only
+    // during the call. True when the selector has taken from it what it wants:
+    // the text is then not copied and the chosen string is left as it was. False, the default,
+    // has the text read into the chosen string as step 2 says. Called before onEntryRead.
+    virtual bool takeText(const GUID& setGuid, std::basic_string_view<WideChar> text) {
+        (void)setGuid;
+        (void)text;
+        return false;
+    }
     // Called when the entry whose GUID this is has been read completely; its text, if chosen, is
-    // in its string now.
+    // in its string now, or was offered to takeText.
     virtual void onEntryRead(const GUID& setGuid) = 0;
     // The one set whose entries this selector looks at, when selectText and onEntryRead do
     // nothing for the entries of every other set: those may then be read past without either

@@ -61,17 +61,36 @@ std::size_t BlockCursor::pieceFor(std::size_t needed) const noexcept {
     return std::max(needed, FirstPiece);
 }
 
+std::size_t BlockCursor::makeRoom(std::size_t needed) {
+    const std::size_t kept = fill - pos;
+    // The first time beyond the stack piece, the rest of a block that fits in the largest piece
+    // is read at once: the heap piece is sized to it, with 64 bytes more than estimated, so that
+    // a slightly larger last entry does not cost a read of its own. Its bytes are not cleared:
+    // only those read into it are ever looked at.
+    if (heapAllowed && sizing == Sizing::ReadAhead && heapPiece == nullptr && estimated > Capacity &&
+        estimated <= LargestPiece - 64) {
+        const std::size_t size = std::max(static_cast<std::size_t>(estimated) + 64, needed);
+        heapPiece.reset(new unsigned char[size]);
+        std::memcpy(heapPiece.get(), buffer + pos, kept);
+        buffer = heapPiece.get();
+        capacity = size;
+        pos = 0;
+        fill = kept;
+        return size;
+    }
+    // What is left moves to the front, so that a piece always has the rest of the buffer.
+    std::memmove(buffer, buffer + pos, kept);
+    pos = 0;
+    fill = kept;
+    return std::min(pieceFor(needed), capacity);
+}
+
 bool BlockCursor::bufferAtLeast(std::size_t needed) {
     if (fill - pos >= needed)
         return true;
     if (failed)
         return false;
-    // What is left moves to the front, so that a piece always has the rest of the buffer.
-    const std::size_t kept = fill - pos;
-    std::memmove(buffer, buffer + pos, kept);
-    pos = 0;
-    fill = kept;
-    const std::size_t wanted = std::min(pieceFor(needed), Capacity);
+    const std::size_t wanted = makeRoom(needed);
     while (fill < needed) {
         std::size_t got = 0;
         if (!readSource(buffer + fill, wanted - fill, got) || got == 0)
@@ -104,6 +123,7 @@ bool BlockCursor::readBeyond(unsigned char* destination, std::uint32_t count) {
             next += got;
             unchecked = false;
             expected = expected > got ? expected - got : 0;
+            estimated = estimated > got ? estimated - got : 0;
         }
         return true;
     }
@@ -138,6 +158,7 @@ bool BlockCursor::skipBeyond(std::uint32_t count) {
     fill = 0;
     next += beyond;
     expected = expected > beyond ? expected - beyond : 0;
+    estimated = estimated > beyond ? estimated - beyond : 0;
     unchecked = true;
     return true;
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace PtIOLite {
 
@@ -26,6 +27,11 @@ public:
     // of any thread a host may call from.
     static constexpr std::size_t Capacity = 65536;
     static constexpr std::size_t FirstPiece = Capacity;
+    // A block whose rest, as the entries read so far let it be estimated, is more than Capacity
+    // but at most this many bytes is read into one piece of that size taken from the heap, in
+    // one read, as the bare reader reads it: a second buffer of at most 256 KiB for such a block
+    // alone, below the size at which either target's heap maps pages of its own for a block.
+    static constexpr std::size_t LargestPiece = 262144;
     // As for BufferedFile: patterns shorter than the window, found within ScanLimit - 1 bytes.
     static constexpr std::int32_t ScanWindowSize = 1024;
     static constexpr std::int32_t ScanLimit = 4096;
@@ -53,6 +59,17 @@ public:
     // Promises that at least count bytes from the cursor on belong to the block: an Exact cursor
     // may then ask for them all at once.
     void expect(std::uint64_t count) noexcept { expected = count; }
+
+    // Tells that the block probably holds about count bytes from the cursor on, no promise: a
+    // ReadAhead cursor allowed the heap piece that must read beyond its buffer reads that many at
+    // once where they fit in LargestPiece.
+    void estimate(std::uint64_t count) noexcept { estimated = count; }
+    // Allows the heap piece (not allowed unless this is called).
+    void allowHeapPiece() noexcept { heapAllowed = true; }
+    // True while an estimate may still make the heap piece.
+    bool takesEstimates() const noexcept {
+        return heapAllowed && sizing == Sizing::ReadAhead && heapPiece == nullptr;
+    }
 
     // False when the source is known to end before count more bytes from the cursor on; true
     // when it holds them or may. Asks the source for its size only for more than a piece.
@@ -115,7 +132,11 @@ private:
     void consumed(std::size_t count) noexcept {
         pos += count;
         expected = expected > count ? expected - count : 0;
+        estimated = estimated > count ? estimated - count : 0;
     }
+    // Moves the bytes buffered from the cursor on to the front of a piece that can take wanted
+    // bytes: the heap piece, made now, for the estimated rest of a block that fits in it.
+    std::size_t makeRoom(std::size_t needed);
     // Makes at least needed bytes (<= Capacity) buffered from the cursor on, keeping those
     // buffered already. False when the source ends first or fails; what came is kept.
     bool bufferAtLeast(std::size_t needed);
@@ -136,7 +157,14 @@ private:
     bool failed = false;
     std::uint64_t failedOffset = 0;
     std::uint64_t endSeen = UINT64_MAX;  // where a read delivered nothing
-    unsigned char buffer[Capacity];
+    std::uint64_t estimated = 0;         // bytes from the cursor on that the block probably holds
+    bool heapAllowed = false;
+    // The piece on the stack, aligned so that a text at an even offset of the file lies at a
+    // unit's alignment here, and the one the bytes are in: it, or the heap piece once made.
+    alignas(8) unsigned char stackPiece[Capacity];
+    std::unique_ptr<unsigned char[]> heapPiece;
+    unsigned char* buffer = stackPiece;
+    std::size_t capacity = Capacity;
 };
 
 } // namespace PtIOLite

@@ -30,6 +30,26 @@ constexpr std::uint32_t PreambleSize = 4 + 2 + 4;
 inline void Expect(BufferedFile&, std::uint64_t) noexcept {}
 inline void Expect(BlockCursor& cursor, std::uint64_t count) noexcept { cursor.expect(count); }
 
+// Tells a reader how many bytes from its position on the block probably holds, judged by the
+// entries read so far (read, of which index entries), so that it may read them at once: the
+// entries left are taken to be as large as those before them on average, or, before the first
+// is through, as this one (thisEntry bytes; 0 while its head is unread). Only a cursor that may
+// still take its heap piece is told; the buffered reader takes no hint.
+inline void Estimate(BufferedFile&, std::uint32_t, std::uint64_t, std::uint64_t, std::uint64_t,
+                     std::uint64_t) noexcept {}
+inline void Estimate(BlockCursor& cursor, std::uint32_t index, std::uint64_t read,
+                     std::uint64_t entriesLeft, std::uint64_t thisEntry,
+                     std::uint64_t thisEntryRead) noexcept {
+    if (!cursor.takesEstimates())
+        return;
+    if (index > 0) {
+        const std::uint64_t average = (read + index - 1) / index;
+        cursor.estimate(entriesLeft * average - thisEntryRead);
+    } else if (thisEntry != 0) {
+        cursor.estimate(entriesLeft * thisEntry - thisEntryRead);
+    }
+}
+
 // False when the reader knows that the block cannot hold count more bytes: an entry count that
 // the file cannot hold then fails at once instead of at the file's end, with the same result.
 // The buffered reader, the reference, finds the end by reading.
@@ -65,24 +85,60 @@ inline std::uint32_t PassOtherSets(BlockCursor& cursor, const GuidBytes& soleSet
                                    BlockProgress& progress) noexcept {
     std::size_t available = 0;
     const unsigned char* bytes = cursor.peekBuffered(available);
-    const std::uint64_t start = cursor.offset();
+    // The GUIDs are compared as two 64-bit words, and the progress is set once, for the last
+    // entry passed: this loop runs for every entry of a large block.
+    std::uint64_t wanted[2];
+    std::memcpy(wanted, soleSet.data(), sizeof wanted);
     std::size_t at = 0;
+    std::size_t last = 0;
+    std::size_t beforeLast = 0;
     std::uint32_t passed = 0;
     while (passed < left && available - at >= EntryHeadSize) {
         const unsigned char* head = bytes + at;
-        if (std::memcmp(head, soleSet.data(), soleSet.size()) == 0)
+        std::uint64_t guid[2];
+        std::memcpy(guid, head, sizeof guid);
+        if (((guid[0] ^ wanted[0]) | (guid[1] ^ wanted[1])) == 0)
             break;
         const std::size_t whole = EntryHeadSize + 2 * std::size_t{LoadLittleEndian<std::uint16_t>(head + 16)};
         if (available - at < whole)
             break;
-        progress.entry = index + passed;
-        progress.previousStart = progress.entryStart;
-        progress.entryStart = start + at;
+        beforeLast = last;
+        last = at;
         at += whole;
         ++passed;
     }
+    if (passed != 0) {
+        const std::uint64_t start = cursor.offset();
+        progress.entry = index + passed - 1;
+        progress.previousStart = passed > 1 ? start + beforeLast : progress.entryStart;
+        progress.entryStart = start + last;
+    }
     cursor.skipBuffered(at);
     return passed;
+}
+
+// Offers selector the chosen text of units units where the reader holds it whole: true when the
+// selector took it, and the reader is then past the text. Only the positioned reader holds a block's
+// bytes in place; the units are taken as they lie when the machine's order is the file's and
+// they start at a unit's alignment in the buffer (a block at an odd offset has its text copied).
+inline bool OfferInPlace(BufferedFile&, std::uint32_t, const GUID&, AppInfoSelector&) noexcept {
+    return false;
+}
+inline bool OfferInPlace(BlockCursor& cursor, std::uint32_t units, const GUID& setGuid,
+                         AppInfoSelector& selector) {
+    if constexpr (!HostIsLittleEndian)
+        return false;
+    std::size_t available = 0;
+    const unsigned char* bytes = cursor.peekBuffered(available);
+    const std::size_t size = std::size_t{units} * 2;
+    if (available < size || reinterpret_cast<std::uintptr_t>(bytes) % alignof(WideChar) != 0)
+        return false;
+    // The buffer's bytes came from the file as raw storage; read as units in place.
+    const auto* text = reinterpret_cast<const WideChar*>(bytes);
+    if (!selector.takeText(setGuid, std::basic_string_view<WideChar>(text, units)))
+        return false;
+    cursor.skipBuffered(size);
+    return true;
 }
 
 template <typename Reader>
@@ -164,6 +220,7 @@ bool ReadFromSentinel(Reader& reader, AppInfoSelector& selector, BlockProgress& 
     // end of the file instead of looping on.
     // A single entry is read as any other; the pass pays from two on.
     const GUID* soleSet = entryCount > 1 ? selector.soleSet() : nullptr;
+    const std::uint64_t firstEntryStart = Position(reader);
     const GuidBytes soleBytes = soleSet != nullptr ? StoredGuidBytes(*soleSet) : GuidBytes{};
     for (std::uint32_t index = 0; index < entryCount; ++index) {
         if (soleSet != nullptr) {
@@ -176,6 +233,7 @@ bool ReadFromSentinel(Reader& reader, AppInfoSelector& selector, BlockProgress& 
         progress.entryStart = Position(reader);
         const std::uint64_t entriesLeft = entryCount - index;
         Expect(reader, entriesLeft * EntryHeadSize);
+        Estimate(reader, index, progress.entryStart - firstEntryStart, entriesLeft, 0, 0);
         unsigned char copied[EntryHeadSize];
         const unsigned char* head = reader.takeBuffered(EntryHeadSize);
         if (head == nullptr) {
@@ -186,7 +244,11 @@ bool ReadFromSentinel(Reader& reader, AppInfoSelector& selector, BlockProgress& 
         const GUID setGuid = GuidOfStoredBytes(head);
         const std::uint32_t units = LoadLittleEndian<std::uint16_t>(head + 16);
         Expect(reader, units * 2 + (entriesLeft - 1) * EntryHeadSize);
-        if (!ReadUnits(reader, units, selector.selectText(setGuid)))
+        Estimate(reader, index, progress.entryStart - firstEntryStart, entriesLeft,
+                 EntryHeadSize + units * 2, EntryHeadSize);
+        WideString* chosen = selector.selectText(setGuid);
+        if (!(chosen != nullptr && OfferInPlace(reader, units, setGuid, selector)) &&
+            !ReadUnits(reader, units, chosen))
             return false;
         selector.onEntryRead(setGuid);
     }

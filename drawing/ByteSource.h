@@ -38,7 +38,7 @@ protected:
 class FileByteSource final : public ByteSource {
 public:
     // file must stay open while this is used.
-    explicit FileByteSource(const PAL::FileIO::File& file) noexcept : file(file) {}
+    explicit FileByteSource(const PAL::FileIO::UniqueFile& file) noexcept : file(file) {}
 
     bool readAt(std::uint64_t offset, void* buffer, std::size_t size,
                 std::size_t& delivered) override {
@@ -64,7 +64,7 @@ public:
     }
 
 private:
-    const PAL::FileIO::File& file;
+    const PAL::FileIO::UniqueFile& file;
 };
 
 } // namespace PtIOLite

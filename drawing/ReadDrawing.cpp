@@ -61,6 +61,11 @@ bool ReadDrawing(ByteSource& source, BlockCursor::Sizing sizing, HeaderProbe& pr
                  AppInfoSelector& selector, ReadStop& stop) {
     stop = ReadStop();
     BlockCursor cursor(source, sizing);
+    // A query, which wants one set, reads the rest of a block beyond the window at once where it
+    // fits the largest piece. The facts, which look at every set, keep to the stack's piece, so
+    // that their largest allocation stays that of their list of set GUIDs.
+    if (selector.soleSet() != nullptr)
+        cursor.allowHeapPiece();
     std::size_t delivered = 0;
     const unsigned char* window = cursor.readWindow(delivered);
     if (window == nullptr) {
@@ -88,7 +93,7 @@ bool ReadDrawing(ByteSource& source, BlockCursor::Sizing sizing, HeaderProbe& pr
 namespace {
 
 // The reading of an opened file, or why it could not be read.
-bool ReadOpenedDrawing(const PAL::FileIO::File& file, HeaderProbe& probe, AppInfoSelector& selector,
+bool ReadOpenedDrawing(const PAL::FileIO::UniqueFile& file, HeaderProbe& probe, AppInfoSelector& selector,
                        ReadStop& stop) {
     namespace FileIO = PAL::FileIO;
     if (file.openStatus() != 0) {
@@ -112,15 +117,16 @@ bool ReadOpenedDrawing(const PAL::FileIO::File& file, HeaderProbe& probe, AppInf
 
 } // namespace
 
-// The file object closes the file on every way out, an exception included.
+// The file object, of this read alone and made without the heap, closes the file on every way
+// out, an exception included.
 bool ReadDrawingFile(const WideChar* path, HeaderProbe& probe, AppInfoSelector& selector,
                      ReadStop& stop) {
-    return ReadOpenedDrawing(OpenDrawing(path), probe, selector, stop);
+    return ReadOpenedDrawing(OpenDrawing<PAL::FileIO::UniqueFile>(path), probe, selector, stop);
 }
 
 bool ReadDrawingFile(const char* name, HeaderProbe& probe, AppInfoSelector& selector,
                      ReadStop& stop) {
-    return ReadOpenedDrawing(OpenDrawing(name), probe, selector, stop);
+    return ReadOpenedDrawing(OpenDrawing<PAL::FileIO::UniqueFile>(name), probe, selector, stop);
 }
 
 bool MemoryByteSource::readAt(std::uint64_t offset, void* buffer, std::size_t count,

@@ -27,7 +27,8 @@ struct ReadStop {
 // ReadSelectedAppInfo does: the same result for the same bytes. probe receives what
 // ProbeQdrHeader gives for these bytes (opened false when the first read failed). Bytes of the
 // block inside the window are not read again; the rest is read forward in pieces of at most
-// BlockCursor::Capacity, so memory stays the same whatever the block's size. Exceptions of the
+// BlockCursor::Capacity, or, for a selector of one set (soleSet), in one piece of at most
+// BlockCursor::LargestPiece where the rest fits, so memory stays bounded whatever the block's size. Exceptions of the
 // selector and std::bad_alloc pass through.
 bool ReadDrawing(ByteSource& source, BlockCursor::Sizing sizing, HeaderProbe& probe,
                  AppInfoSelector& selector, ReadStop& stop);

@@ -9,24 +9,6 @@ namespace PtIOLite {
 
 namespace {
 
-// Chooses the first text of the one set that the query wants; every other text is read past.
-class WantedSetSelector final : public AppInfoSelector {
-public:
-    WantedSetSelector(const GUID& setGuid, WideString& text) noexcept
-        : setGuid(setGuid), wanted(setGuid, text) {}
-
-    void onEntryCount(std::uint32_t) override {}
-    WideString* selectText(const GUID& setGuid) override { return wanted.select(setGuid); }
-    void onEntryRead(const GUID& setGuid) override { wanted.entryRead(setGuid); }
-    const GUID* soleSet() const noexcept override { return &setGuid; }
-
-    bool found() const noexcept { return wanted.found(); }
-
-private:
-    GUID setGuid;
-    FirstSetText wanted;
-};
-
 // Empties propValue, then looks the numeric property propId up with lookup(id): the steps that
 // every query shares.
 template <typename Lookup>
@@ -41,30 +23,80 @@ bool EmptyThenLookUp(std::uint32_t propId, PtQdrPropVariant& propValue, Lookup l
 
 } // namespace
 
-// Only the wanted set's text is kept: the block is read as LoadPropertySets reads it, with the
-// same result, but through one open and without a table of every set.
-bool QueryFileProperty(const WideChar* path, const GUID& setGuid, std::uint32_t propId,
-                       PtQdrPropVariant& propValue) {
-    return QueryStoredProperty(ReadStoredSetText(path, setGuid), setGuid, propId, propValue);
+// Chooses the first text of the one set that the query wants and looks the properties up in it
+// where the reader holds it; every other text is read past.
+class SetPropertiesQuery::Selector final : public AppInfoSelector {
+public:
+    explicit Selector(SetPropertiesQuery& query) noexcept
+        : query(query), wanted(query.setGuid, query.copied) {}
+
+    void onEntryCount(std::uint32_t) override {}
+    WideString* selectText(const GUID& setGuid) override { return wanted.select(setGuid); }
+    bool takeText(const GUID&, WideView storedUnits) override {
+        query.lookUp(storedUnits, true);
+        return true;
+    }
+    void onEntryRead(const GUID& setGuid) override { wanted.entryRead(setGuid); }
+    const GUID* soleSet() const noexcept override { return &query.setGuid; }
+
+    bool found() const noexcept { return wanted.found(); }
+
+private:
+    SetPropertiesQuery& query;
+    FirstSetText wanted;
+};
+
+SetPropertiesQuery::SetPropertiesQuery(const GUID& setGuid,
+                                       std::initializer_list<std::uint32_t> propIds) noexcept
+    : setGuid(setGuid) {
+    for (const std::uint32_t id : propIds) {
+        if (count < MaxProperties)
+            ids[count++] = id;
+    }
 }
 
-StoredSetText ReadStoredSetText(const WideChar* path, const GUID& setGuid) {
-    StoredSetText stored;
-    WantedSetSelector selector(setGuid, stored.text);
+void SetPropertiesQuery::lookUp(WideView units, bool asStored) {
+    // The values are decoded as soon as the text is there, before the block is known to be read
+    // to its end; answer() gives them only when it was.
+    for (std::size_t i = 0; i < count; ++i) {
+        PropertyId id;
+        id.setNumber(ids[i]);
+        found[i] = asStored ? FindStoredProperty(setGuid, units, id, values[i])
+                            : FindProperty(setGuid, units, id, values[i]);
+    }
+    lookedUp = true;
+}
+
+bool SetPropertiesQuery::read(const WideChar* path) {
+    Selector selector(*this);
     HeaderProbe probe{};
     ReadStop stop;
-    stored.blockRead = ReadDrawingFile(path, probe, selector, stop);
-    stored.found = stored.blockRead && selector.found();
-    return stored;
+    if (!ReadDrawingFile(path, probe, selector, stop))
+        return false;
+    stored = selector.found();
+    // A text that did not lie whole in the bytes read was copied: it is searched now.
+    if (stored && !lookedUp)
+        lookUp(copied, false);
+    return true;
 }
 
-bool QueryStoredProperty(const StoredSetText& stored, const GUID& setGuid, std::uint32_t propId,
-                         PtQdrPropVariant& propValue) {
-    if (!stored.blockRead)
+bool SetPropertiesQuery::answer(std::size_t index, PtQdrPropVariant& propValue) {
+    // Emptied first, as every query does: moving the found value into a variant that compares
+    // equal to it would leave the caller's old value in place.
+    propValue = PtQdrPropVariant();
+    // A property id that cannot be looked up (above 2147483647) is refused by the lookup itself.
+    if (index >= count || !stored || !found[index])
         return false;
-    return EmptyThenLookUp(propId, propValue, [&](const PropertyId& id) {
-        return stored.found && FindProperty(setGuid, stored.text, id, propValue);
-    });
+    propValue = std::move(values[index]);
+    return true;
+}
+
+// Only the wanted set's text is looked at: the block is read as LoadPropertySets reads it, with
+// the same result, but through one open and without a table of every set.
+bool QueryFileProperty(const WideChar* path, const GUID& setGuid, std::uint32_t propId,
+                       PtQdrPropVariant& propValue) {
+    SetPropertiesQuery query(setGuid, {propId});
+    return query.read(path) && query.answer(0, propValue);
 }
 
 bool LoadPropertySets(const WideChar* path, PropSetTable& table) {

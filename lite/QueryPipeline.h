@@ -1,17 +1,21 @@
 // QueryPipeline.h - one property of one stored property set of a drawing file, read anew per query.
 //
-// Two paths. The exported queries take QueryFileProperty and ReadStoredSetText, which read the file
-// through one open (ReadDrawingFile) and keep only the wanted set's text. LoadPropertySets, QueryProperty, LookupProperty and FindSetText are the
-// reference reader: a table of every set, read as the block reader notifies it, which the tests
-// hold QueryFileProperty and the facts to. Nothing exported calls them.
+// Two paths. The exported queries take QueryFileProperty and SetPropertiesQuery, which read the
+// file through one open (ReadDrawingFile) and look only at the wanted set's text.
+// LoadPropertySets, QueryProperty, LookupProperty and FindSetText are the reference reader: a
+// table of every set, read as the block reader notifies it, which the tests hold
+// QueryFileProperty and the facts to. Nothing exported calls them.
 #ifndef PTIOLITE_LITE_QUERYPIPELINE_H
 #define PTIOLITE_LITE_QUERYPIPELINE_H
 
 #include "PtIOLite.h"
 #include "drawing/AppInfo.h"
+#include "propset/ElementNames.h"
 #include "propset/PropertyId.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 namespace PtIOLite {
 
@@ -20,21 +24,43 @@ namespace PtIOLite {
 bool QueryFileProperty(const WideChar* path, const GUID& setGuid, std::uint32_t propId,
                        PtQdrPropVariant& propValue);
 
-// The text of one set as one read of a drawing finds it: whether the block was read to its end,
-// and whether it stores the set (its first text then in text).
-struct StoredSetText {
-    bool blockRead = false;
-    bool found = false;
-    WideString text;
+// A few numbered properties of one stored set, from one read of a drawing through one open, so
+// that a query wanting several properties of a set reads the file once and they are one file's.
+// The set's first text is searched where the reader holds it, and copied only where it does not
+// lie whole in the bytes read. Each answer is what QueryFileProperty gives for that property.
+class SetPropertiesQuery {
+public:
+    static constexpr std::size_t MaxProperties = 2;
+
+    // The properties propIds (at most MaxProperties of them) of the set setGuid.
+    SetPropertiesQuery(const GUID& setGuid, std::initializer_list<std::uint32_t> propIds) noexcept;
+    SetPropertiesQuery(const SetPropertiesQuery&) = delete;
+    SetPropertiesQuery& operator=(const SetPropertiesQuery&) = delete;
+
+    // Reads the drawing at path; true when its block was read to its end. Exceptions of the
+    // lookup (std::bad_alloc) pass through, with the file closed.
+    bool read(const WideChar* path);
+
+    // After a read that gave true: what QueryFileProperty answers for the index-th property.
+    // propValue is emptied, then receives the value when the result is true; the value moves
+    // there, so each property is answered once.
+    bool answer(std::size_t index, PtQdrPropVariant& propValue);
+
+private:
+    class Selector;
+    // Looks every property up in the set's first text: units as the block stores them (the text
+    // ends at the first unit 0) when asStored is true, else the text itself.
+    void lookUp(WideView units, bool asStored);
+
+    GUID setGuid;
+    std::uint32_t ids[MaxProperties] = {};
+    std::size_t count = 0;
+    PtQdrPropVariant values[MaxProperties];
+    bool found[MaxProperties] = {};
+    bool lookedUp = false;
+    bool stored = false;  // the block holds the set
+    WideString copied;    // the set's text where it was not searched in place
 };
-
-// Reads the drawing at path once, through one open, for the first text stored under setGuid.
-StoredSetText ReadStoredSetText(const WideChar* path, const GUID& setGuid);
-
-// What QueryFileProperty answers for property propId of a set read by ReadStoredSetText, so that
-// a query wanting several properties of one set reads the file once.
-bool QueryStoredProperty(const StoredSetText& stored, const GUID& setGuid, std::uint32_t propId,
-                         PtQdrPropVariant& propValue);
 
 // Empties table and fills it with the first text of each set that the file's block holds, for
 // callers that want every set (QueryFileProperty keeps only the set it wants). The result is the

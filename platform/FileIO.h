@@ -65,6 +65,78 @@ enum FileSeekAnchor : std::int32_t {
     FileSeekFromEnd = 2,
 };
 
+// A file opened for reading with one owner, or a null file bound to no file: moved, never
+// copied, and closed by its destructor. It holds the system's descriptor or handle itself, so
+// opening it takes nothing from the heap: the reader of one call (open, read at offsets, close)
+// takes it, and File, whose copies share one open file, is built on it. Its requests, statuses
+// and positioned reads are those of File.
+class UniqueFile {
+public:
+    // Opens the file as File::openFile does, with the same requests served, the same statuses
+    // and the same refusals. Never throws on POSIX; on Windows a name of the system's bytes is
+    // widened first, which throws std::bad_alloc when memory runs out, with nothing opened.
+    static UniqueFile openFile(const void* path, FileCharType charType, FileOpenMode openMode,
+                               FileShareMode shareMode, FileCreationMode creationMode);
+
+    // A null file: openStatus() is FileStatus::NoFile.
+    UniqueFile() noexcept = default;
+    UniqueFile(UniqueFile&& other) noexcept { take(other); }
+    UniqueFile& operator=(UniqueFile&& other) noexcept {
+        if (this != &other) {
+            close();
+            take(other);
+        }
+        return *this;
+    }
+    UniqueFile(const UniqueFile&) = delete;
+    UniqueFile& operator=(const UniqueFile&) = delete;
+    // Closes the file, if it is open.
+    ~UniqueFile() { close(); }
+
+    // As File::openStatus, systemError and readStatus.
+    Ptrd::ErrorStatus openStatus() const noexcept { return status; }
+    int systemError() const noexcept { return isOpen() ? readError : error; }
+    Ptrd::ErrorStatus readStatus() const noexcept { return isOpen() ? readState : FileStatus::Open; }
+
+    // As File::readAt: one positioned system read; false, with *bytesRead 0, for a null file, a
+    // negative offset or a read the system refuses; false without writing when bytesRead is null.
+    bool readAt(long long offset, void* destination, unsigned int count,
+                unsigned int* bytesRead) const;
+
+    // As File::size.
+    bool size(long long& size) const;
+
+private:
+    friend class File;
+
+    // The descriptor (POSIX) or HANDLE (Windows) as an integer; -1, which is INVALID_HANDLE_VALUE
+    // on Windows, when there is none.
+    using Native = std::intptr_t;
+    static constexpr Native NoNative = -1;
+
+    UniqueFile(Native native, Ptrd::ErrorStatus status, int error) noexcept
+        : native(native), status(status), error(error) {}
+
+    bool isOpen() const noexcept { return native != NoNative; }
+    void take(UniqueFile& other) noexcept {
+        native = std::exchange(other.native, NoNative);
+        status = std::exchange(other.status, FileStatus::NoFile);
+        error = other.error;
+        readError = other.readError;
+        readState = other.readState;
+    }
+    // Releases the descriptor or handle; each implementation defines it.
+    void close() noexcept;
+    // Records a refused read: its system code, and the status it gives.
+    void failedRead(int code) const noexcept;
+
+    Native native = NoNative;
+    Ptrd::ErrorStatus status = FileStatus::NoFile;
+    int error = 0;                                          // the system's code of a failed open
+    mutable int readError = 0;                              // ... of the last failed read
+    mutable Ptrd::ErrorStatus readState = FileStatus::Open; // what the last failed read tells
+};
+
 // A file opened for reading, or a null file bound to no file. Copies share the one open file
 // (and so its read position); the file is closed when the last copy is gone.
 class File {
@@ -130,7 +202,7 @@ public:
     bool seek(long long offset, FileSeekAnchor anchor) const;
 
 private:
-    // The system's descriptor or handle, closed by its destructor; each implementation defines it.
+    // The one UniqueFile that the copies share (FileIOShared.h).
     struct Handle;
 
     File(std::shared_ptr<const Handle> handle, Ptrd::ErrorStatus status, int error = 0) noexcept

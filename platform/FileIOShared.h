@@ -1,5 +1,6 @@
-// FileIOShared.h - what the two FileIO implementations share: the requests served, the read
-// and the seek anchors. Included only by platform/<target>/FileIO.cpp.
+// FileIOShared.h - what the two FileIO implementations share: the requests served, the read,
+// the seek anchors and the shared file's handle. Included only by platform/<target>/FileIO.cpp
+// and platform/SharedFile.cpp.
 #ifndef PTIOLITE_PLATFORM_FILEIOSHARED_H
 #define PTIOLITE_PLATFORM_FILEIOSHARED_H
 
@@ -11,6 +12,14 @@ namespace Norvane {
 namespace Plotrane {
 namespace PAL {
 namespace FileIO {
+// What the copies of a File share: the one UniqueFile, and the read position of readFromFile
+// where the system keeps none for positioned reads (POSIX; the Windows build reads at the
+// handle's own position).
+struct File::Handle {
+    UniqueFile file;
+    mutable long long position = 0;
+};
+
 namespace Shared {
 
 // True for the combinations served: a UTF-16 path or the system's bytes, opened for reading,

@@ -29,6 +29,18 @@ constexpr WideChar Quote = '"';
 // The highest number that the opening tag can carry: it is printed as a signed 32-bit number.
 constexpr std::uint32_t HighestPropertyNumber = 0x7FFFFFFF;
 
+// The beginning of every numeric opening tag, <prop id=" before the digits, assembled from the
+// element's name at compile time.
+constexpr MarkupText<16> NumericTagStart() {
+    MarkupText<16> start("<");
+    for (const WideChar unit : ElementName(Element::Prop))
+        start.units[start.length++] = unit;
+    for (const WideChar unit : NumberAttribute.view())
+        start.units[start.length++] = unit;
+    start.units[start.length++] = Quote;
+    return start;
+}
+
 // The opening tag that a lookup searches for: <prop id="number"> or <prop id_str="name">, with
 // nothing between the pieces. Because the closing quote and ">" belong to the tag, identifier 1 is
 // never found inside the tag of identifier 10. A numeric tag is made without the heap; a name
@@ -40,14 +52,16 @@ public:
         if (id.kind() == PropertyId::Numeric) {
             if (id.number() > HighestPropertyNumber)
                 return;
-            WideChar digits[11];   // 10 digits and the terminator
-            if (!PAL::WideText::FormatDecimal(digits, 11, static_cast<std::int32_t>(id.number())))
-                return;
-            numeric += WideChar('<');
-            numeric += ElementName(Element::Prop);
-            numeric += NumberAttribute.view();
-            numeric += Quote;
-            numeric += WideView(digits);
+            // What "%d" prints of a number of 0 to HighestPropertyNumber: its decimal digits
+            // alone, in every locale, written here without the formatted output.
+            WideChar digits[10];
+            std::size_t count = 0;
+            for (std::uint32_t number = id.number(); count == 0 || number != 0; number /= 10)
+                digits[count++] = static_cast<WideChar>('0' + number % 10);
+            constexpr MarkupText<16> start = NumericTagStart();
+            numeric += start.view();
+            while (count != 0)
+                numeric += digits[--count];
             numeric += Quote;
             numeric += WideChar('>');
             tag = numeric.view();
@@ -79,18 +93,6 @@ private:
     WideView tag;
 };
 
-// The beginning of every numeric opening tag, <prop id=" before the digits, assembled from the
-// element's name at compile time.
-constexpr MarkupText<16> NumericTagStart() {
-    MarkupText<16> start("<");
-    for (const WideChar unit : ElementName(Element::Prop))
-        start.units[start.length++] = unit;
-    for (const WideChar unit : NumberAttribute.view())
-        start.units[start.length++] = unit;
-    start.units[start.length++] = Quote;
-    return start;
-}
-
 // Reads the rest of a numeric opening tag whose digits begin at digits: the number written as
 // "%d" prints it (1 to 10 decimal digits, no sign, no leading zero), at most
 // HighestPropertyNumber, then the closing quote and ">". On true, contentStart is the position
@@ -121,7 +123,10 @@ bool DecodeContent(WideView setText, std::size_t contentStart, std::size_t conte
 
 } // namespace
 
-bool ParseSetGuid(WideView setText, GUID& setGuid) {
+namespace {
+
+// ParseSetGuid, telling also where the identifier's closing quote stands.
+bool ParseSetGuidAt(WideView setText, GUID& setGuid, std::size_t& quote) {
     const std::size_t marker = FindUnits(setText, SetMarker.view());
     if (marker == WideString::npos)
         return false;
@@ -129,7 +134,7 @@ bool ParseSetGuid(WideView setText, GUID& setGuid) {
     const std::size_t end = FindUnit(setText, Quote, start);
     if (end == WideString::npos)
         return false;
-    const WideView identifier = WideView(setText).substr(start, end - start);
+    const WideView identifier = setText.substr(start, end - start);
     std::uint32_t f[11];
     // The reading is lenient: either letter case, white space before a field, fewer digits where
     // a non-digit follows, and the closing brace is not examined. A GUID written in its braced
@@ -142,18 +147,43 @@ bool ParseSetGuid(WideView setText, GUID& setGuid) {
             return false;
     }
     setGuid = Text::GuidOfFields<GUID>(f);
+    quote = end;
     return true;
 }
 
-namespace {
+// The two units that each value of a byte is written as in a braced GUID, high digit first, in
+// lower case, and the bits by which letter case may change them: 0x20 for the digits a to f,
+// which may be written in either case, nothing for 0 to 9, which stand only as they are.
+struct HexUnitTable {
+    WideChar digits[256][2] = {};
+    WideChar caseBits[256][2] = {};
+};
+
+constexpr HexUnitTable MakeHexUnitTable() {
+    HexUnitTable table;
+    for (int byte = 0; byte < 256; ++byte) {
+        const int nibbles[2] = {byte >> 4, byte & 0xF};
+        for (int i = 0; i < 2; ++i) {
+            table.digits[byte][i] = static_cast<WideChar>("0123456789abcdef"[nibbles[i]]);
+            table.caseBits[byte][i] = static_cast<WideChar>(nibbles[i] >= 10 ? 0x20 : 0);
+        }
+    }
+    return table;
+}
+
+constexpr HexUnitTable HexUnits = MakeHexUnitTable();
+
+// Where the two digits of each of the 16 bytes stand in the braced form: "{", Data1, "-", Data2,
+// "-", Data3, "-", the first two bytes of Data4, "-", its last six.
+constexpr std::uint8_t DigitsAt[16] = {1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31, 33, 35};
 
 // True when the units at identifier, of which at least Text::BracedGuidLength - 1 follow, begin
 // with the braced form of guid, its digits in either letter case, up to the closing brace, which
 // is not examined: what the lenient reading of such a text finds is then guid itself. Comparing
-// against the known digits spares reading the text's digits into numbers on every lookup.
+// against the known digits spares reading the text's digits into numbers on every lookup; each
+// byte's two units are compared at once, a letter's case bit set on both sides (a unit that
+// differs from a digit only in that bit is that digit's other case only where it is a letter).
 bool BeginsWithBracedForm(const WideChar* identifier, const GUID& guid) noexcept {
-    static constexpr char LowerDigits[] = "0123456789abcdef";
-    static constexpr char UpperDigits[] = "0123456789ABCDEF";
     unsigned char bytes[16];
     for (int i = 0; i < 4; ++i)
         bytes[i] = static_cast<unsigned char>(guid.Data1 >> (24 - 8 * i));
@@ -163,43 +193,51 @@ bool BeginsWithBracedForm(const WideChar* identifier, const GUID& guid) noexcept
     bytes[7] = static_cast<unsigned char>(guid.Data3);
     for (int i = 0; i < 8; ++i)
         bytes[8 + i] = guid.Data4[i];
-    const WideChar* at = identifier;
-    if (*at++ != WideChar('{'))
+    if (identifier[0] != WideChar('{') || identifier[9] != WideChar('-') ||
+        identifier[14] != WideChar('-') || identifier[19] != WideChar('-') ||
+        identifier[24] != WideChar('-'))
         return false;
+    std::uint32_t differ = 0;
     for (int i = 0; i < 16; ++i) {
-        // The dashes stand before the fields of Data2, Data3 and the two groups of Data4.
-        if ((i == 4 || i == 6 || i == 8 || i == 10) && *at++ != WideChar('-'))
-            return false;
-        for (const int nibble : {bytes[i] >> 4, bytes[i] & 0xF}) {
-            const WideChar unit = *at++;
-            if (unit != WideChar(LowerDigits[nibble]) && unit != WideChar(UpperDigits[nibble]))
-                return false;
-        }
+        std::uint32_t written;
+        std::uint32_t digits;
+        std::uint32_t caseBits;
+        std::memcpy(&written, identifier + DigitsAt[i], sizeof written);
+        std::memcpy(&digits, HexUnits.digits[bytes[i]], sizeof digits);
+        std::memcpy(&caseBits, HexUnits.caseBits[bytes[i]], sizeof caseBits);
+        differ |= (written | caseBits) ^ digits;
     }
-    return true;
+    return differ == 0;
 }
 
-} // namespace
-
-bool TextNamesSet(WideView setText, const GUID& setGuid) {
+// Where the identifier of setText's first set marker ends (its closing quote) when the marker
+// names setGuid; npos when it names another set or none.
+std::size_t MarkerNamingSet(WideView setText, const GUID& setGuid) {
     // The usual text names its set in the braced form: recognised by comparison alone. Any other
     // writing, another GUID's included, takes the full reading.
     const std::size_t marker = FindUnits(setText, SetMarker.view());
     if (marker == WideString::npos)
-        return false;
+        return WideString::npos;
     const std::size_t start = marker + SetMarker.length;
     constexpr std::size_t Compared = Text::BracedGuidLength - 1;
     // The compared units hold no quote, so a quote after them ends an identifier long enough for
     // the braced reading, which then finds exactly setGuid.
-    if (setText.size() - start >= Compared && BeginsWithBracedForm(setText.data() + start, setGuid) &&
-        FindUnit(setText, Quote, start + Compared) != WideString::npos)
-        return true;
+    if (setText.size() - start >= Compared && BeginsWithBracedForm(setText.data() + start, setGuid))
+        return FindUnit(setText, Quote, start + Compared);
     GUID textGuid{};
-    return ParseSetGuid(setText, textGuid) && SameGuid(textGuid, setGuid);
+    std::size_t quote = 0;
+    return ParseSetGuidAt(setText, textGuid, quote) && SameGuid(textGuid, setGuid) ? quote
+                                                                                   : WideString::npos;
 }
 
-bool FindProperty(const GUID& setGuid, const WideString& setText, const PropertyId& id,
-                  PtQdrPropVariant& value) {
+// FindProperty over units that may hold a unit 0, where the set's text ends, when untilZero is
+// true. The lookup is made on all the units, and its answer is the text's when no unit 0 stands
+// before the last unit it reached: every search finds the first match, so a match that ends
+// before the unit 0 is the text's own, and one that reaches beyond it means that the text has
+// none. Otherwise the text lacks what was found, and the lookup fails; value is written only
+// when it succeeds.
+bool LookUpProperty(const GUID& setGuid, WideView units, const PropertyId& id,
+                    PtQdrPropVariant& value, bool untilZero) {
     // The identifier is checked before anything of the text is read.
     const OpeningTag opening(id);
     const WideView openingTag = opening.view();
@@ -207,20 +245,48 @@ bool FindProperty(const GUID& setGuid, const WideString& setText, const Property
         return false;
 
     // A text stored under one GUID whose marker names another does not yield its properties.
-    if (!TextNamesSet(setText, setGuid))
+    const std::size_t quote = MarkerNamingSet(units, setGuid);
+    if (quote == WideString::npos)
         return false;
 
     // The property element is looked for from the start of the whole text, so it is found also
     // when it stands before the set marker; the first of several with the same identifier wins.
-    const std::size_t tag = FindUnits(setText, openingTag);
+    const std::size_t tag = FindUnits(units, openingTag);
     if (tag == WideString::npos)
         return false;
     const std::size_t contentStart = tag + openingTag.size();
 
-    const std::size_t contentEnd = FindUnits(setText, ClosingTag(Element::Prop).view(), contentStart);
+    constexpr MarkupText<11> closingTag = ClosingTag(Element::Prop);
+    const std::size_t contentEnd = FindUnits(units, closingTag.view(), contentStart);
     if (contentEnd == WideString::npos)
         return false;
-    return DecodeContent(setText, contentStart, contentEnd, value);
+    if (untilZero) {
+        const std::size_t reached = std::max(quote + 1, contentEnd + closingTag.length);
+        if (UnitsBefore(units.data(), reached, 0) != reached)
+            return false;
+    }
+    return DecodeContent(units, contentStart, contentEnd, value);
+}
+
+} // namespace
+
+bool ParseSetGuid(WideView setText, GUID& setGuid) {
+    std::size_t quote = 0;
+    return ParseSetGuidAt(setText, setGuid, quote);
+}
+
+bool TextNamesSet(WideView setText, const GUID& setGuid) {
+    return MarkerNamingSet(setText, setGuid) != WideString::npos;
+}
+
+bool FindProperty(const GUID& setGuid, WideView setText, const PropertyId& id,
+                  PtQdrPropVariant& value) {
+    return LookUpProperty(setGuid, setText, id, value, false);
+}
+
+bool FindStoredProperty(const GUID& setGuid, WideView storedUnits, const PropertyId& id,
+                        PtQdrPropVariant& value) {
+    return LookUpProperty(setGuid, storedUnits, id, value, true);
 }
 
 namespace {

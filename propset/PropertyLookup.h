@@ -27,8 +27,15 @@ bool TextNamesSet(WideView setText, const GUID& setGuid);
 // GUID or none, when there is no such element or no </prop> behind it, or when its content does
 // not start with a value element that decodes; value is then unchanged. Throws only what the
 // variant's setString and the temporary texts' allocations throw.
-bool FindProperty(const GUID& setGuid, const WideString& setText, const PropertyId& id,
+bool FindProperty(const GUID& setGuid, WideView setText, const PropertyId& id,
                   PtQdrPropVariant& value);
+
+// FindProperty of a set's text as the block stores it: storedUnits, of which those before the
+// first unit 0 (all when there is none) are the text. The same result and value as FindProperty
+// of those units, without a search of the whole text for a unit 0 beforehand: only the units
+// that the lookup reached are looked at for one.
+bool FindStoredProperty(const GUID& setGuid, WideView storedUnits, const PropertyId& id,
+                        PtQdrPropVariant& value);
 
 // Appends to properties every numbered property of the set setGuid that FindProperty finds in
 // setText, each once, with the value FindProperty gives for its number, in the order in which

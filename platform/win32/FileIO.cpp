@@ -12,21 +12,6 @@ namespace Plotrane {
 namespace PAL {
 namespace FileIO {
 
-struct File::Handle {
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    // The GetLastError of the last failed read. Windows refuses what is not a plain file at the
-    // open, so a failed read is never a refusal of the kind of file.
-    mutable DWORD readError = 0;
-
-    Handle() = default;
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() {
-        if (handle != INVALID_HANDLE_VALUE)
-            ::CloseHandle(handle);
-    }
-};
-
 namespace {
 
 // What a failed CreateFileW means.
@@ -53,57 +38,63 @@ Ptrd::ErrorStatus StatusOfOpenError(DWORD error, const wchar_t* path) {
     return Shared::StatusOfError(error, OpenErrors);
 }
 
+// INVALID_HANDLE_VALUE, which CreateFileW gives for a file it could not open, is the handle -1:
+// UniqueFile's NoNative.
+HANDLE HandleOf(std::intptr_t native) noexcept {
+    return reinterpret_cast<HANDLE>(native);
+}
+
 } // namespace
 
-File File::openFile(const void* path, FileCharType charType, FileOpenMode openMode,
-                    FileShareMode shareMode, FileCreationMode creationMode) {
+UniqueFile UniqueFile::openFile(const void* path, FileCharType charType, FileOpenMode openMode,
+                                FileShareMode shareMode, FileCreationMode creationMode) {
     if (!Shared::ServedRequest(charType, openMode, shareMode, creationMode))
-        return File(nullptr, FileStatus::BadRequest);
+        return UniqueFile(NoNative, FileStatus::BadRequest, 0);
 
-    // Allocated before the file is opened, so an allocation failure never leaves a handle behind.
-    auto handle = std::make_shared<Handle>();
     std::wstring decoded;
     const auto* name = static_cast<const wchar_t*>(path);
     if (charType == FileCharSystem) {
         // A name of bytes is UTF-8 here; one that is not names no file.
         if (!PtIOLite::Text::DecodeUtf8(static_cast<const char*>(path), decoded,
                                         PtIOLite::Text::Utf8Decoding::Strict))
-            return File(nullptr, FileStatus::BadPath);
+            return UniqueFile(NoNative, FileStatus::BadPath, 0);
         name = decoded.c_str();
     }
     // No security attributes: the handle is not inherited by child processes. The name goes to
     // the system unchanged, whatever UTF-16 it holds.
-    handle->handle = ::CreateFileW(name, GENERIC_READ,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle->handle == INVALID_HANDLE_VALUE) {
+    UniqueFile file(reinterpret_cast<std::intptr_t>(::CreateFileW(
+                        name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)),
+                    FileStatus::Open, 0);
+    if (!file.isOpen()) {
         const DWORD code = ::GetLastError();
-        return File(nullptr, StatusOfOpenError(code, name), static_cast<int>(code));
+        file.status = StatusOfOpenError(code, name);
+        file.error = static_cast<int>(code);
+        return file;
     }
 
     // Only plain files are drawings; a device (NUL, CON) or pipe reads differently or blocks.
-    if (::GetFileType(handle->handle) != FILE_TYPE_DISK)
-        return File(nullptr, FileStatus::NotAFile);
-    return File(std::move(handle), FileStatus::Open);
+    if (::GetFileType(HandleOf(file.native)) != FILE_TYPE_DISK)
+        return UniqueFile(NoNative, FileStatus::NotAFile, 0);
+    return file;
 }
 
-bool File::readFromFile(void* destination, unsigned int count, unsigned int* bytesRead) const {
-    const Handle* open = handle.get();
-    auto systemRead = [open](unsigned char* out, unsigned int wanted) -> long long {
-        DWORD got = 0;
-        if (!::ReadFile(open->handle, out, wanted, &got, nullptr)) {
-            open->readError = ::GetLastError();
-            return -1;
-        }
-        return got;
-    };
-    return Shared::ReadWithOneCall(open != nullptr, systemRead, destination, count, bytesRead);
+void UniqueFile::close() noexcept {
+    if (native != NoNative)
+        ::CloseHandle(HandleOf(native));
+    native = NoNative;
 }
 
-bool File::readAt(long long offset, void* destination, unsigned int count,
-                  unsigned int* bytesRead) const {
-    const Handle* open = handle.get();
-    auto systemRead = [open, offset](unsigned char* out, unsigned int wanted) -> long long {
+// Windows refuses what is not a plain file at the open, so a failed read is never a refusal of
+// the kind of file.
+void UniqueFile::failedRead(int code) const noexcept {
+    readError = code;
+    readState = FileStatus::OtherFailure;
+}
+
+bool UniqueFile::readAt(long long offset, void* destination, unsigned int count,
+                        unsigned int* bytesRead) const {
+    auto systemRead = [this, offset](unsigned char* out, unsigned int wanted) -> long long {
         if (offset < 0)
             return -1;
         // On a handle opened for synchronous reads the offset of the OVERLAPPED structure says
@@ -112,35 +103,39 @@ bool File::readAt(long long offset, void* destination, unsigned int count,
         at.Offset = static_cast<DWORD>(static_cast<unsigned long long>(offset));
         at.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(offset) >> 32);
         DWORD got = 0;
-        if (!::ReadFile(open->handle, out, wanted, &got, &at)) {
+        if (!::ReadFile(HandleOf(native), out, wanted, &got, &at)) {
             // A positioned read that starts at or past the end reports it as an error.
             const DWORD code = ::GetLastError();
             if (code == ERROR_HANDLE_EOF)
                 return 0;
-            open->readError = code;
+            failedRead(static_cast<int>(code));
+            return -1;
+        }
+        return got;
+    };
+    return Shared::ReadWithOneCall(isOpen(), systemRead, destination, count, bytesRead);
+}
+
+bool UniqueFile::size(long long& size) const {
+    LARGE_INTEGER bytes;
+    if (!isOpen() || !::GetFileSizeEx(HandleOf(native), &bytes))
+        return false;
+    size = bytes.QuadPart;
+    return true;
+}
+
+// The shared file reads at the handle's own position, which the system keeps.
+bool File::readFromFile(void* destination, unsigned int count, unsigned int* bytesRead) const {
+    const UniqueFile* open = handle != nullptr ? &handle->file : nullptr;
+    auto systemRead = [open](unsigned char* out, unsigned int wanted) -> long long {
+        DWORD got = 0;
+        if (!::ReadFile(HandleOf(open->native), out, wanted, &got, nullptr)) {
+            open->failedRead(static_cast<int>(::GetLastError()));
             return -1;
         }
         return got;
     };
     return Shared::ReadWithOneCall(open != nullptr, systemRead, destination, count, bytesRead);
-}
-
-int File::systemError() const noexcept {
-    return handle != nullptr ? static_cast<int>(handle->readError) : error;
-}
-
-Ptrd::ErrorStatus File::readStatus() const noexcept {
-    if (handle == nullptr || handle->readError == 0)
-        return FileStatus::Open;
-    return FileStatus::OtherFailure;
-}
-
-bool File::size(long long& size) const {
-    LARGE_INTEGER bytes;
-    if (handle == nullptr || !::GetFileSizeEx(handle->handle, &bytes))
-        return false;
-    size = bytes.QuadPart;
-    return true;
 }
 
 bool File::seek(long long offset, FileSeekAnchor anchor) const {
@@ -149,7 +144,7 @@ bool File::seek(long long offset, FileSeekAnchor anchor) const {
         return false;
     LARGE_INTEGER distance;
     distance.QuadPart = offset;
-    return ::SetFilePointerEx(handle->handle, distance, nullptr, method[anchor]) != 0;
+    return ::SetFilePointerEx(HandleOf(handle->file.native), distance, nullptr, method[anchor]) != 0;
 }
 
 } // namespace FileIO

@@ -264,6 +264,55 @@ TEST_F(ReadDrawingTest, ManyEntriesAndAHostileCountReadAsTheReference) {
     expectAllAgree(hostile, "a count far beyond the entries", claimedEnd);
 }
 
+// A block that reaches beyond the window is read on in one read where its rest, judged by the
+// entries before, fits in the largest piece; an estimate short of the rest costs a read more, a
+// rest beyond the largest piece is read in pieces until what is left fits. Every such block, also cut short anywhere, reads as
+// the reference.
+TEST_F(ReadDrawingTest, TheRestOfABlockThatFitsTheLargestPieceIsReadAtOnce) {
+    auto entries = [](std::size_t count, std::size_t units, std::size_t lastUnits) {
+        Drawing drawing = Fixture::DrawingWithSets({});
+        for (std::size_t i = 0; i + 1 < count; ++i)
+            drawing.entries.push_back({i % 2 == 0 ? SetA : SetC, CountedString::Repeated(units, u'a')});
+        drawing.entries.push_back({SetB, CountedString::Repeated(lastUnits, u'b')});
+        return drawing;
+    };
+    const struct {
+        const char* what;
+        Drawing drawing;
+        std::size_t reads;  // of a source that delivers what it is asked for; 0: not counted
+    } cases[] = {
+        {"256 entries of 200 units", entries(256, 200, 200), 2},
+        {"16 entries of 5000 units", entries(16, 5000, 5000), 2},
+        {"a last entry larger than the others", entries(100, 400, 30000), 3},
+        {"a rest beyond the largest piece", entries(40, 5000, 5000), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectAllAgree(c.drawing, c.what);
+        const Bytes bytes = c.drawing.bytes();
+        MemorySource source(bytes);
+        const Outcome outcome = fromMemory(source, BlockCursor::Sizing::ReadAhead, {SetB}, true);
+        EXPECT_TRUE(outcome.result);
+        if (c.reads != 0) {
+            EXPECT_EQ(source.requests.size(), c.reads);
+        } else {
+            // In pieces until what is left fits the largest one.
+            EXPECT_GT(source.requests.size(), 3u);
+            EXPECT_EQ(source.requests[1].size, BlockCursor::Capacity);
+            for (const auto& request : source.requests)
+                EXPECT_LE(request.size, BlockCursor::LargestPiece);
+        }
+    }
+    Drawing cut = entries(256, 200, 200);
+    const std::size_t size = cut.layout().size;
+    for (std::size_t at = BlockCursor::WindowSize - 7; at < size; at += 4999) {
+        cut.truncateAt = at;
+        expectAllAgree(cut, "256 entries cut at " + std::to_string(at));
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 TEST_F(ReadDrawingTest, SentinelWithinReachOfTheOffsetOnly) {
     for (const std::size_t blockOffset : {std::size_t{0x80}, BlockCursor::WindowSize - 100}) {
         for (const std::size_t filler : {std::size_t{0}, std::size_t{4063}, std::size_t{4064}}) {

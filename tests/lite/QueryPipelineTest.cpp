@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace PtIOLite {
 namespace {
 
@@ -153,6 +156,76 @@ TEST_F(QueryPipelineTest, EveryQueryReadsTheFileAnew) {
     ASSERT_TRUE(QueryFileProperty(path.c_str(), ForgemontSet, 7, value));
     EXPECT_EQ(value.getInt(), 2);
     EXPECT_EQ(Fixture::CountOpenHandles(), before);
+}
+
+// A query searches the wanted set's text where the reader holds it whole, and copies it first
+// where it does not: across the end of the first read, across the end of a later piece, at an odd
+// offset, longer than half a piece. Wherever the text lies, every property (a text, a number, a
+// double that the caller's old value compares equal to, one behind a unit 0, a missing one) is
+// what the reference reader answers.
+TEST_F(QueryPipelineTest, WantedTextAnywhereInTheBlockGivesTheReferenceAnswers) {
+    const std::u16string props = TextProp(258, u"name") + Prop(7, u"int", u"-5") +
+                                 Prop(8, u"double", u"2.5e-300");
+    const std::u16string text = ForgemontText(props) + u'\0' + Prop(9, u"int", u"1");
+    const std::u16string longText = ForgemontText(props + std::u16string(20000, u' '));
+    const std::uint32_t ids[] = {258, 7, 8, 9, 10};
+
+    // A block of fillers entries of other sets before the Forgemont set, whose text then starts
+    // at textStart; the first filler takes up what the others leave.
+    auto placed = [](std::size_t textStart, const std::u16string& forgemont, std::size_t fillers,
+                     std::size_t blockOffset) {
+        Fixture::Drawing drawing;
+        drawing.blockOffset = blockOffset;
+        for (std::size_t i = 0; i < fillers; ++i)
+            drawing.entries.push_back({OtherSet, CountedString::Repeated(i == 0 ? 0 : 100, u'x')});
+        drawing.entries.push_back({ForgemontSet, CountedString(forgemont)});
+        const std::size_t at = drawing.layout().entryOffsets.back() + 18;
+        drawing.entries[0].text = CountedString::Repeated((textStart - at) / 2, u'x');
+        return drawing;
+    };
+    struct Placing {
+        std::string what;
+        Fixture::Drawing drawing;
+    };
+    std::vector<Placing> placings;
+    // Both parities of the file offset, so that the text lies at a unit's alignment or not.
+    for (const std::size_t blockOffset : {std::size_t{0x80}, std::size_t{0x81}}) {
+        const std::size_t parity = blockOffset % 2;
+        for (std::size_t start = 4096 - 2 * text.size() - 8; start <= 4096 + 2; start += 6)
+            placings.push_back({"across the first read, at " + std::to_string(start + parity),
+                                placed(start + parity, text, 1, blockOffset)});
+        for (std::size_t start = 4096 + 65536 - 2 * text.size() - 440; start <= 4096 + 65536 + 8;
+             start += 38)
+            placings.push_back({"across a later piece, at " + std::to_string(start + parity),
+                                placed(start + parity, text, 300, blockOffset)});
+        placings.push_back({"longer than half a piece, at " + std::to_string(2000 + parity),
+                            placed(2000 + parity, longText, 1, blockOffset)});
+    }
+    for (const Placing& placing : placings) {
+        SCOPED_TRACE(placing.what);
+        const WideString path = write(placing.drawing);
+        PropSetTable table;
+        ASSERT_TRUE(LoadPropertySets(path.c_str(), table));
+        for (const std::uint32_t id : ids) {
+            SCOPED_TRACE(id);
+            PtQdrPropVariant expected;
+            const bool expectedResult = QueryProperty(ForgemontSet, table, id, expected);
+            PtQdrPropVariant value;
+            value.setDouble(2.4e-300);
+            EXPECT_EQ(QueryFileProperty(path.c_str(), ForgemontSet, id, value), expectedResult);
+            EXPECT_EQ(value.kind(), expected.kind());
+            EXPECT_EQ(WideString(value.getString()), WideString(expected.getString()));
+            EXPECT_EQ(value.getInt(), expected.getInt());
+            EXPECT_EQ(value.getDouble(), expected.getDouble());
+        }
+    }
+    // The reference itself answers as the texts say.
+    PropSetTable table;
+    ASSERT_TRUE(LoadPropertySets(write(placings.front().drawing).c_str(), table));
+    PtQdrPropVariant value;
+    EXPECT_TRUE(QueryProperty(ForgemontSet, table, 8, value));
+    EXPECT_EQ(value.getDouble(), 2.5e-300);
+    EXPECT_FALSE(QueryProperty(ForgemontSet, table, 9, value)) << "behind the unit 0";
 }
 
 TEST_F(QueryPipelineTest, FindSetTextCopiesOnlyWhatIsStored) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,70 @@ TEST_F(FileIOTest, CopiesShareTheOpenFileUntilTheLastIsGone) {
         EXPECT_NE(copy.openStatus(), 0);
     }
     EXPECT_EQ(CountOpenHandles(), baseline);
+}
+
+// The file of one reader: a move hands the open file on and leaves a null file behind, the owner
+// closes it wherever it goes out of scope (an exception included), and a failed open holds nothing.
+TEST_F(FileIOTest, UniqueFileHasOneOwnerThatClosesOnEveryPath) {
+    const WideString otherPath = WidePath(folder.write("other.bin", Bytes{0xAB, 0xCD}));
+    auto open = [](const WideString& name) {
+        return UniqueFile::openFile(name.c_str(), FileCharUtf16, FileOpenRead, FileShareAll,
+                                    FileOpenExisting);
+    };
+    auto readAt = [](const UniqueFile& file, long long offset, unsigned int count) {
+        Bytes bytes(count);
+        unsigned int delivered = count + 1;
+        const bool read = file.readAt(offset, bytes.data(), count, &delivered);
+        bytes.resize(read ? delivered : 0);
+        return bytes;
+    };
+    const std::size_t baseline = CountOpenHandles();
+    {
+        UniqueFile target;
+        EXPECT_EQ(target.openStatus(), FileStatus::NoFile);
+        EXPECT_TRUE(readAt(target, 0, 1).empty());
+        {
+            UniqueFile source = open(path);
+            ASSERT_EQ(source.openStatus(), 0);
+            target = std::move(source);
+            EXPECT_EQ(CountOpenHandles(), baseline + 1) << "a move opens nothing";
+            EXPECT_EQ(source.openStatus(), FileStatus::NoFile) << "a moved-from file is null";
+            EXPECT_TRUE(readAt(source, 0, 1).empty());
+        }
+        EXPECT_EQ(CountOpenHandles(), baseline + 1) << "the moved-from file closed nothing";
+        EXPECT_EQ(readAt(target, 296, 8), Bytes(content.begin() + 296, content.end()));
+        long long size = 0;
+        EXPECT_TRUE(target.size(size));
+        EXPECT_EQ(size, 300);
+
+        UniqueFile& alias = target;
+        target = std::move(alias);
+        EXPECT_EQ(readAt(target, 1, 1), Bytes{content[1]}) << "a move onto itself keeps the file";
+
+        target = open(otherPath);
+        EXPECT_EQ(CountOpenHandles(), baseline + 1) << "the file replaced by a move is closed";
+        EXPECT_EQ(readAt(target, 0, 2), (Bytes{0xAB, 0xCD}));
+        UniqueFile moved(std::move(target));
+        EXPECT_EQ(readAt(moved, 1, 1), Bytes{0xCD});
+    }
+    EXPECT_EQ(CountOpenHandles(), baseline) << "the last owner closes at the end of its scope";
+
+    try {
+        const UniqueFile file = open(path);
+        ASSERT_EQ(file.openStatus(), 0);
+        throw std::runtime_error("a reader gives up");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(CountOpenHandles(), baseline) << "an exception closes the file on its way out";
+
+    const UniqueFile missing = open(WidePath(folder.path() / "missing.bin"));
+    EXPECT_EQ(missing.openStatus(), FileStatus::NotFound);
+    EXPECT_NE(missing.systemError(), 0);
+    EXPECT_TRUE(readAt(missing, 0, 1).empty());
+    const UniqueFile refused = UniqueFile::openFile(path.c_str(), FileCharUtf16, FileOpenRead,
+                                                    static_cast<FileShareMode>(0), FileOpenExisting);
+    EXPECT_EQ(refused.openStatus(), FileStatus::BadRequest);
+    EXPECT_EQ(CountOpenHandles(), baseline) << "a failed open holds nothing";
 }
 
 TEST_F(FileIOTest, OtherProgramsMayWriteAndRemoveAnOpenFile) {

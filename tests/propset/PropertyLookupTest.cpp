@@ -102,6 +102,27 @@ void Check(const Lookup& c, const GUID& requested = Forgemont) {
     } else {
         EXPECT_EQ(WideString(value.getString()), PT_W("untouched")) << c.why;
     }
+
+    // The text as a block stores it, with a unit 0 and more units behind it anywhere (or none):
+    // the stored lookup answers what the lookup of the units before the first unit 0 answers. At every
+    // unit of the usual texts, at a few places of a long one.
+    const std::size_t step = c.text.size() <= 1000 ? 1 : c.text.size() / 4;
+    for (std::size_t cut = 0; cut <= c.text.size() + 1; cut += cut + step > c.text.size() ? 1 : step) {
+        WideString stored = c.text;
+        if (cut <= c.text.size())
+            stored.insert(cut, 1, WideChar(0)).append(c.text);
+        // The block's text ends at the first unit 0, which may be one of the text's own.
+        const WideString text = stored.substr(0, stored.find(WideChar(0)));
+        PtQdrPropVariant expected;
+        const bool expectedResult = FindProperty(requested, text, id, expected);
+        PtQdrPropVariant got;
+        got.setString(PT_W("untouched"));
+        EXPECT_EQ(FindStoredProperty(requested, stored, id, got), expectedResult) << c.why << ", unit 0 at " << cut;
+        EXPECT_EQ(got.getInt(), expected.getInt()) << c.why << ", unit 0 at " << cut;
+        if (!expectedResult) {
+            EXPECT_EQ(WideString(got.getString()), PT_W("untouched")) << c.why << ", unit 0 at " << cut;
+        }
+    }
 }
 
 TEST(FindProperty, TheTextMustBelongToTheRequestedSet) {
