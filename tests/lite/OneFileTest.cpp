@@ -114,8 +114,9 @@ TEST(OneFile, AnswersAreWhollyOneVersionsWhileTheDrawingIsReplaced) {
     // between two reads, where a reader that opens the file twice is caught out all the same.
     std::atomic<bool> done{false};
     std::atomic<int> replaced{0};
+    // The drawing holds version B now, so the first rename already changes it.
     std::thread writer([&] {
-        for (int v = 1; !done.load(); v ^= 1) {
+        for (int v = 0; !done.load(); v ^= 1) {
             const std::filesystem::path next = folder.write(u"next.qdr", versions[v]);
             std::error_code refused;
             do
@@ -126,14 +127,19 @@ TEST(OneFile, AnswersAreWhollyOneVersionsWhileTheDrawingIsReplaced) {
         }
     });
 
+    // Each reader reads Rounds times, and on until it has seen both versions (a writer starved by
+    // a busy machine may have replaced the drawing only once by then), at most MaxRounds times.
     constexpr int Readers = 2;
     constexpr int Rounds = 1500;
+    constexpr int MaxRounds = 100000;
     std::atomic<int> mixed{0};
     std::atomic<int> seen[2] = {{0}, {0}};
     std::vector<std::thread> readers;
     for (int r = 0; r < Readers; ++r) {
         readers.emplace_back([&] {
-            for (int round = 0; round < Rounds; ++round) {
+            for (int round = 0;
+                 round < Rounds || ((seen[0].load() == 0 || seen[1].load() == 0) && round < MaxRounds);
+                 ++round) {
                 const std::string answer = FactsAnswer(path);
                 if (answer == facts[0])
                     seen[0].fetch_add(1);
