@@ -9,6 +9,7 @@
 #include "lite/PropertySets.h"
 #include "propset/PropertyLookup.h"
 
+#include "propset/FindUnits.h"
 #include "propset/GuidKey.h"
 #include "text/Utf.h"
 
@@ -78,16 +79,38 @@ private:
     std::vector<Key> sorted;
 };
 
+// IsMarlinQdrFile opens nothing and writes nothing without the extension. Both of its
+// properties are texts, found in one pass over the set's text (empty when the block holds no
+// Marlin set) and read where they lie; the marker is copied, so that the answer outlives the
+// bytes read.
+void ConcludeMarlin(WideView marlinText, QdrFileFacts& facts) {
+    if (!facts.extension)
+        return;
+    static constexpr std::uint32_t Wanted[2] = {MarlinMarkerId, MarlinNumberPairId};
+    WideView texts[2];
+    FindPropertyTexts(MarlinPropSetGuid, marlinText, Wanted, 2, texts);
+    facts.marlinMarker.assign(texts[0]);
+    facts.marlin = IsMarlinMarker(facts.marlinMarker.c_str());
+    const MarlinPairAnswer pair = ReadMarlinPair(WideString(texts[1]).c_str());
+    facts.marlinPairWritten = pair.written;
+    facts.beforeDot = pair.beforeDot;
+    facts.afterDot = pair.afterDot;
+}
+
 // What the facts need from the block: the GUID of every entry, and the texts that the queries
 // search, that is the first text stored under the Forgemont and under the Marlin GUID (a later
-// entry under the same GUID is never searched), read into the facts' room. The texts of other
-// entries are read past.
+// entry under the same GUID is never searched). Where the reader holds such a text whole, the
+// Forgemont set is listed and the Marlin answers are made from it where it lies; where it does
+// not (a text across the end of a read, or at an odd offset), the text is read into the facts'
+// room and finish() makes them from that copy. The texts of other entries are read past.
+//
+// What is made during the read goes straight into the facts: a block that then fails part-way
+// has it forgotten again (ForgetBlockAnswers), as the queries ignore such a block.
 class FactsBlockReader final : public AppInfoSelector {
 public:
     explicit FactsBlockReader(QdrFileFacts& facts) noexcept
-        : setGuids(facts), forgemontText(facts.room.forgemontText),
-          marlinText(facts.room.marlinText), forgemont(ForgemontPropSetGuid, forgemontText),
-          marlin(MarlinPropSetGuid, marlinText) {}
+        : facts(facts), setGuids(facts), forgemont(ForgemontPropSetGuid, facts.room.forgemontText),
+          marlin(MarlinPropSetGuid, facts.room.marlinText) {}
 
     void onEntryCount(std::uint32_t) override {}
 
@@ -97,22 +120,47 @@ public:
         return marlin.select(setGuid);
     }
 
+    // Offered only for the entry that selectText chose, the first of its set.
+    bool takeText(const GUID& setGuid, WideView storedUnits) override {
+        // The text ends at its first unit 0, as the copy read into the room does.
+        const WideView text =
+            storedUnits.substr(0, UnitsBefore(storedUnits.data(), storedUnits.size(), 0));
+        if (SameGuid(setGuid, ForgemontPropSetGuid)) {
+            ListNumberedProperties(ForgemontPropSetGuid, text, facts.forgemontProperties);
+            forgemontListed = true;
+        } else {
+            ConcludeMarlin(text, facts);
+            marlinConcluded = true;
+        }
+        return true;
+    }
+
     void onEntryRead(const GUID& setGuid) override {
         setGuids.add(setGuid);
         forgemont.entryRead(setGuid);
         marlin.entryRead(setGuid);
     }
 
-    // Null when the block holds no entry under the GUID.
-    const WideString* forgemontSet() const { return forgemont.found() ? &forgemontText : nullptr; }
-    const WideString* marlinSet() const { return marlin.found() ? &marlinText : nullptr; }
+    // Once the block has been read whole: lists the Forgemont set and makes the Marlin answers
+    // from what was copied into the room, where the read did not offer them in place.
+    void finish() {
+        if (forgemont.found() && !forgemontListed)
+            ListNumberedProperties(ForgemontPropSetGuid, facts.room.forgemontText,
+                                   facts.forgemontProperties);
+        if (!marlinConcluded)
+            ConcludeMarlin(marlin.found() ? WideView(facts.room.marlinText) : WideView(), facts);
+    }
+
+    bool forgemontStored() const noexcept { return forgemont.found(); }
+    bool marlinStored() const noexcept { return marlin.found(); }
 
 private:
+    QdrFileFacts& facts;
     DistinctSetGuids setGuids;
-    WideString& forgemontText;
-    WideString& marlinText;
     FirstSetText forgemont;
     FirstSetText marlin;
+    bool forgemontListed = false;
+    bool marlinConcluded = false;
 };
 
 // The text that the text getter gives for property propId of a set, from the list of all its
@@ -139,23 +187,6 @@ void ConcludeForgemont(QdrFileFacts& facts) {
     facts.major = version.major;
     facts.minor = version.minor;
     facts.versionText.swap(version.versionText);
-}
-
-// IsMarlinQdrFile opens nothing and writes nothing without the extension. Both of its
-// properties are texts, found in one pass over the set's text and read where they lie.
-void ConcludeMarlin(const WideString* marlinText, QdrFileFacts& facts) {
-    if (!facts.extension)
-        return;
-    static constexpr std::uint32_t Wanted[2] = {MarlinMarkerId, MarlinNumberPairId};
-    WideView texts[2];
-    FindPropertyTexts(MarlinPropSetGuid, marlinText != nullptr ? WideView(*marlinText) : WideView(),
-                      Wanted, 2, texts);
-    facts.marlinMarker.assign(texts[0]);
-    facts.marlin = IsMarlinMarker(facts.marlinMarker.c_str());
-    const MarlinPairAnswer pair = ReadMarlinPair(WideString(texts[1]).c_str());
-    facts.marlinPairWritten = pair.written;
-    facts.beforeDot = pair.beforeDot;
-    facts.afterDot = pair.afterDot;
 }
 
 // The reason of a block read whole: what the name or the block lacks, for a file that is neither
@@ -187,6 +218,19 @@ void EmptyRoom(QdrFileFacts& facts) {
     }
 }
 
+// Resets the answers that the block reader makes during the read, keeping the room of their
+// lists and texts: before a call, and for a block that failed part-way.
+void ForgetBlockAnswers(QdrFileFacts& facts) noexcept {
+    facts.marlin = false;
+    facts.marlinMarker.clear();
+    facts.marlinPairWritten = false;
+    facts.beforeDot = 0;
+    facts.afterDot = 0;
+    facts.forgemontProperties.clear();
+    facts.setGuids.clear();
+    facts.setGuidsCut = false;
+}
+
 // Resets every answer of facts, keeping the room its lists and texts had, so that a caller that
 // asks about many files with one object does not allocate them anew for each.
 void Reset(QdrFileFacts& facts) {
@@ -207,14 +251,7 @@ void Reset(QdrFileFacts& facts) {
     facts.major = 0;
     facts.minor = 0;
     facts.versionText.clear();
-    facts.marlin = false;
-    facts.marlinMarker.clear();
-    facts.marlinPairWritten = false;
-    facts.beforeDot = 0;
-    facts.afterDot = 0;
-    facts.forgemontProperties.clear();
-    facts.setGuids.clear();
-    facts.setGuidsCut = false;
+    ForgetBlockAnswers(facts);
     facts.reason = PTIOLITE_REASON_READ_WHOLE;
     facts.reasonOffset = 0;
     facts.reasonEntry = 0;
@@ -259,17 +296,14 @@ bool FillFacts(QdrFileFacts& facts, bool extension, Read read) {
     facts.systemError = stop.systemError;
     if (!facts.blockRead) {
         // The queries ignore the entries of a block that failed part-way.
-        facts.setGuids.clear();
-        facts.setGuidsCut = false;
+        ForgetBlockAnswers(facts);
         EmptyRoom(facts);
         return false;
     }
 
-    if (const WideString* forgemontText = reader.forgemontSet())
-        ListNumberedProperties(ForgemontPropSetGuid, *forgemontText, facts.forgemontProperties);
+    reader.finish();
     ConcludeForgemont(facts);
-    ConcludeMarlin(reader.marlinSet(), facts);
-    facts.reason = WholeReadReason(facts, reader.forgemontSet() != nullptr, reader.marlinSet() != nullptr);
+    facts.reason = WholeReadReason(facts, reader.forgemontStored(), reader.marlinStored());
     EmptyRoom(facts);
     return true;
 }

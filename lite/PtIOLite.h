@@ -123,9 +123,10 @@ struct QdrFileFacts {
     std::int32_t systemError = 0;
 
     // Not an answer: room that GetQdrFileFacts keeps on this object for its next call, so that a
-    // caller asking about many files with one object reads each file's set texts into storage it
-    // already has. What it holds between calls is unspecified; a call that returns keeps no more
-    // than a small drawing's texts need in it.
+    // caller asking about many files with one object copies a set's text into storage it already
+    // has, where the text cannot be read in the bytes read from the file (it lies across the end
+    // of a read, or at an odd offset). What it holds between calls is unspecified; a call that
+    // returns keeps no more than a small drawing's texts need in it.
     struct Room {
         WideString forgemontText;
         WideString marlinText;

@@ -137,6 +137,58 @@ TEST_F(FileFactsTest, GivesTheAnswersOfADrawing) {
     EXPECT_EQ(facts.setGuids.size(), 1u);
 }
 
+// The facts take a set's text where the reader holds it whole, and read a copy of it where it
+// does not: across the end of the first read, at an odd offset, the Forgemont set before the
+// Marlin set or after it. Wherever the texts lie, each ends at its first unit 0 and every answer
+// is what the exports give, checked after the exports' own reads have taken the stack and the heap
+// that held the facts' bytes.
+TEST_F(FileFactsTest, SetTextsAnywhereInTheBlockGiveTheAnswersOfTheExports) {
+    const std::u16string forgemont =
+        ForgemontText(ForgemontMarker + TextProp(24004, u"12,3,0,7") + TextProp(7, u"seven")) +
+        u'\0' + Prop(9, u"int", u"1");
+    const std::u16string marlin =
+        MarlinText(TextProp(266, u"Marlin") + TextProp(259, u"4.2")) + u'\0' + TextProp(266, u"x");
+
+    // A filler entry of another set, then the two sets in the order given, the first of whose
+    // texts starts at textStart; from the lowest start on, both lie whole in the first read.
+    auto placed = [&](std::size_t textStart, bool forgemontFirst, std::size_t blockOffset) {
+        Drawing drawing;
+        drawing.blockOffset = blockOffset;
+        drawing.entries.push_back({OtherSet, CountedString()});
+        drawing.entries.push_back(
+            {forgemontFirst ? ForgemontSet : MarlinSet, CountedString(forgemontFirst ? forgemont : marlin)});
+        drawing.entries.push_back(
+            {forgemontFirst ? MarlinSet : ForgemontSet, CountedString(forgemontFirst ? marlin : forgemont)});
+        const std::size_t at = drawing.layout().entryOffsets[1] + 18;
+        drawing.entries[0].text = CountedString::Repeated((textStart - at) / 2, u'x');
+        return drawing;
+    };
+    QdrFileFacts facts;
+    for (const std::size_t blockOffset : {std::size_t{0x80}, std::size_t{0x81}}) {
+        for (const bool forgemontFirst : {true, false}) {
+            const std::size_t first = 2 * (forgemontFirst ? forgemont : marlin).size();
+            for (std::size_t start = 4096 - first - 2 * marlin.size() - 40; start <= 4096 + 2;
+                 start += 14) {
+                const std::size_t at = start + blockOffset % 2;
+                SCOPED_TRACE((forgemontFirst ? "Forgemont first, at " : "Marlin first, at ") +
+                             std::to_string(at));
+                const Drawing drawing = placed(at, forgemontFirst, blockOffset);
+                TempFolder& own = folders.emplace_back();
+                const WideString path = WidePath(own.write("placed.qdr", drawing));
+                ASSERT_TRUE(GetQdrFileFacts(path.c_str(), facts));
+                std::vector<std::uint32_t> listed;
+                for (const QdrFileFacts::Property& property : facts.forgemontProperties)
+                    listed.push_back(property.id);
+                EXPECT_EQ(listed, (std::vector<std::uint32_t>{258, 24004, 7}));
+                EXPECT_EQ(facts.marlinMarker, ToWide(u"Marlin"));
+                const Bytes bytes = drawing.bytes();
+                EXPECT_EQ(FactsDisagreement(path, facts, CandidatePropertyIds(bytes.data(), bytes.size())),
+                          "");
+            }
+        }
+    }
+}
+
 // A file this process may not read is no drawing to it, as to the exports; and every file the
 // query opens is closed again, on every outcome.
 TEST_F(FileFactsTest, ClosesEveryFileAndReadsNoLockedOne) {
