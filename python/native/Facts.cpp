@@ -69,15 +69,6 @@ const py::object& Word(const char* word) {
     return words->back().second;
 }
 
-// An empty dict with room for size items, so that filling it never grows it: CPython's own
-// call for a dict display, which its C API has in no other form.
-py::dict PresizedDict(Py_ssize_t size) {
-    PyObject* dict = _PyDict_NewPresized(size);
-    if (dict == nullptr)
-        throw py::error_already_set();
-    return py::reinterpret_steal<py::dict>(dict);
-}
-
 void Set(py::dict& dict, const py::object& key, const py::object& value) {
     if (PyDict_SetItem(dict.ptr(), key.ptr(), value.ptr()) != 0)
         throw py::error_already_set();
@@ -178,7 +169,7 @@ std::int64_t SecondsOfValue(py::handle value) {
 
 py::dict PropertyDict(const PropertyAnswer& property) {
     const Keys& keys = DictKeys();
-    py::dict dict = PresizedDict(4);
+    py::dict dict;
     Set(dict, keys.id, py::int_(property.id));
     Set(dict, keys.kind, Word(Answers::KindName(property.value.kind())));
     Set(dict, keys.value, PropertyValue(property.value));
@@ -298,8 +289,7 @@ py::dict FactsDict(const FileAnswers& answers) {
 
 py::dict FactsDict(const FileAnswers& answers, const std::string& shownPath) {
     const Keys& keys = DictKeys();
-    // Room for every field of a file that was read, path to reason_entry, or of one that was not.
-    py::dict dict = PresizedDict(answers.readable() ? 13 : 6);
+    py::dict dict;
     Set(dict, keys.path, Utf8Text(shownPath));
     Set(dict, keys.readable, py::bool_(answers.readable()));
     if (!answers.readable()) {
@@ -311,7 +301,7 @@ py::dict FactsDict(const FileAnswers& answers, const std::string& shownPath) {
     Set(dict, keys.drawing, py::bool_(answers.drawing()));
     Set(dict, keys.forgemont, py::bool_(answers.forgemont));
     if (answers.hasVersion) {
-        py::dict version = PresizedDict(3);
+        py::dict version;
         Set(version, keys.text, Utf8Text(answers.versionText));
         Set(version, keys.major, py::int_(answers.major));
         Set(version, keys.minor, py::int_(answers.minor));
