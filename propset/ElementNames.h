@@ -62,17 +62,28 @@ constexpr MarkupText<11> ClosingTag(Element element) noexcept {
     return tag;
 }
 
-// The closing tags of every element, made once, for a search whose element is known only at run
-// time.
-inline constexpr MarkupText<11> ClosingTags[ElementCount] = {
-    ClosingTag(Element::Prop),   ClosingTag(Element::String),   ClosingTag(Element::Double),
-    ClosingTag(Element::Int),    ClosingTag(Element::UInt),     ClosingTag(Element::DateTime),
-    ClosingTag(Element::BoolVal),
+// One text of each element, made once at compile time by make, for a search whose element is
+// known only at run time.
+template <std::size_t Capacity>
+struct ElementTexts {
+    MarkupText<Capacity> texts[ElementCount];
+
+    constexpr WideView of(Element element) const noexcept {
+        return texts[static_cast<std::size_t>(element)].view();
+    }
 };
 
-constexpr WideView ClosingTagOf(Element element) noexcept {
-    return ClosingTags[static_cast<std::size_t>(element)].view();
+template <std::size_t Capacity>
+constexpr ElementTexts<Capacity> TextOfEveryElement(MarkupText<Capacity> (*make)(Element)) {
+    ElementTexts<Capacity> table{};
+    for (std::size_t index = 0; index < ElementCount; ++index)
+        table.texts[index] = make(static_cast<Element>(index));
+    return table;
 }
+
+inline constexpr ElementTexts<11> ClosingTags = TextOfEveryElement(ClosingTag);
+
+constexpr WideView ClosingTagOf(Element element) noexcept { return ClosingTags.of(element); }
 
 // The opening tag "<name>" of an element and, for a value element, the end of a property
 // element written as usual behind its value, "</name></prop>"; the longest are "<datetime>"
@@ -90,24 +101,12 @@ constexpr MarkupText<18> ValueAndPropertyEnd(Element element) noexcept {
     return end;
 }
 
-inline constexpr MarkupText<10> OpeningTags[ElementCount] = {
-    ElementOpeningTag(Element::Prop),     ElementOpeningTag(Element::String),
-    ElementOpeningTag(Element::Double),   ElementOpeningTag(Element::Int),
-    ElementOpeningTag(Element::UInt),     ElementOpeningTag(Element::DateTime),
-    ElementOpeningTag(Element::BoolVal),
-};
-inline constexpr MarkupText<18> ValueAndPropertyEnds[ElementCount] = {
-    ValueAndPropertyEnd(Element::Prop),     ValueAndPropertyEnd(Element::String),
-    ValueAndPropertyEnd(Element::Double),   ValueAndPropertyEnd(Element::Int),
-    ValueAndPropertyEnd(Element::UInt),     ValueAndPropertyEnd(Element::DateTime),
-    ValueAndPropertyEnd(Element::BoolVal),
-};
+inline constexpr ElementTexts<10> OpeningTags = TextOfEveryElement(ElementOpeningTag);
+inline constexpr ElementTexts<18> ValueAndPropertyEnds = TextOfEveryElement(ValueAndPropertyEnd);
 
-constexpr WideView OpeningTagOf(Element element) noexcept {
-    return OpeningTags[static_cast<std::size_t>(element)].view();
-}
+constexpr WideView OpeningTagOf(Element element) noexcept { return OpeningTags.of(element); }
 constexpr WideView ValueAndPropertyEndOf(Element element) noexcept {
-    return ValueAndPropertyEnds[static_cast<std::size_t>(element)].view();
+    return ValueAndPropertyEnds.of(element);
 }
 
 // The value element whose name this is, letter case included: false for "prop" and every other
