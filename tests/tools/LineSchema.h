@@ -5,9 +5,11 @@
 
 #include "ToolRun.h"
 #include "fixture/TempFolder.h"
+#include "support/TimeZone.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,6 +55,21 @@ inline void CheckLinesReadAgainstTheSchema() {
     LinesRead().clear();
 #endif
 }
+
+// A suite of qdrinfo runs: the library reads the sample's date-time as local time, in the zone
+// that the tool inherits from the test, so the suite runs in UTC, whose answers the tests expect;
+// every JSON line the suite read is checked against the schema at its end.
+class ToolSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { zone_ = std::make_unique<ScopedTimeZone>("UTC"); }
+    static void TearDownTestSuite() {
+        zone_.reset();
+        CheckLinesReadAgainstTheSchema();
+    }
+
+private:
+    static inline std::unique_ptr<ScopedTimeZone> zone_;
+};
 
 } // namespace PtIOLite::TestSupport
 

@@ -10,7 +10,6 @@
 #include "fixture/PlainEntries.h"
 #include "fixture/SetTexts.h"
 #include "fixture/TempFolder.h"
-#include "support/TimeZone.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -77,15 +76,8 @@ std::vector<Reported> ReportedOf(const std::string& out) {
     return reported;
 }
 
-class QdrinfoInputs : public ::testing::Test {
+class QdrinfoInputs : public PtIOLite::TestSupport::ToolSuite {
 protected:
-    static void SetUpTestSuite() { zone_ = new PtIOLite::TestSupport::ScopedTimeZone("UTC"); }
-    static void TearDownTestSuite() {
-        delete zone_;
-        zone_ = nullptr;
-        PtIOLite::TestSupport::CheckLinesReadAgainstTheSchema();
-    }
-
     // The temporary folder's own removal would reach neither a tree deeper than 260 units nor
     // files named like devices on Windows.
     void TearDown() override { PtIOLite::Fixture::RemovePlainTree(work_); }
@@ -122,12 +114,9 @@ protected:
 #endif
     }
 
-    static PtIOLite::TestSupport::ScopedTimeZone* zone_;
     PtIOLite::Fixture::TempFolder folder_;
     const fs::path work_ = folder_.path();
 };
-
-PtIOLite::TestSupport::ScopedTimeZone* QdrinfoInputs::zone_ = nullptr;
 
 } // namespace
 

@@ -4,7 +4,6 @@
 #include "ToolRun.h"
 #include "fixture/TempFolder.h"
 #include "fixture/SetTexts.h"
-#include "support/TimeZone.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -54,17 +53,8 @@ std::vector<json> JsonLines(const std::string& out) {
 
 // Every test works in a fresh folder holding a copy of samples/, and names files relative to it,
 // as a person at a prompt would.
-class Qdrinfo : public ::testing::Test {
+class Qdrinfo : public PtIOLite::TestSupport::ToolSuite {
 protected:
-    // The library reads the sample's date-time as local time, in the zone that the tool inherits
-    // from the test; the answers below are UTC's.
-    static void SetUpTestSuite() { zone_ = new PtIOLite::TestSupport::ScopedTimeZone("UTC"); }
-    static void TearDownTestSuite() {
-        delete zone_;
-        zone_ = nullptr;
-        PtIOLite::TestSupport::CheckLinesReadAgainstTheSchema();
-    }
-
     void SetUp() override {
         fs::create_directories(work_ / "samples");
         for (const char* name : SampleNames)
@@ -98,13 +88,10 @@ protected:
         folder_.write(name, PtIOLite::Fixture::Bytes(text.begin(), text.end()));
     }
 
-    static PtIOLite::TestSupport::ScopedTimeZone* zone_;
     // Unique to this process and removed after the test, so that runs at once cannot meet.
     PtIOLite::Fixture::TempFolder folder_;
     const fs::path work_ = folder_.path();
 };
-
-PtIOLite::TestSupport::ScopedTimeZone* Qdrinfo::zone_ = nullptr;
 
 const std::vector<std::string> EveryKind = {"--prop", "258", "--prop", "300", "--prop", "301",
                                             "--prop", "302", "--prop", "303", "--prop", "304",
