@@ -32,14 +32,19 @@ Input Problem(const std::string& name, std::string problem,
     return Input{name, std::move(problem), reason, {}, false};
 }
 
-std::string ChildName(const std::string& folder, std::string_view leaf) {
-    // '/' works as a separator on both platforms and keeps the output the same on both.
-    std::string name;
-    name.reserve(folder.size() + 1 + leaf.size());
+// Appends the name of the entry leaf of folder to name. '/' works as a separator on both
+// platforms and keeps the output the same on both.
+void AppendChildName(std::string& name, std::string_view folder, std::string_view leaf) {
     name += folder;
     if (!folder.empty() && !IsSeparator(folder.back()) && !DriveAlone(folder))
         name += '/';
     name += leaf;
+}
+
+std::string ChildName(std::string_view folder, std::string_view leaf) {
+    std::string name;
+    name.reserve(folder.size() + 1 + leaf.size());
+    AppendChildName(name, folder, leaf);
     return name;
 }
 
@@ -198,13 +203,10 @@ void InputList::add(Input input) {
 
 void InputList::addListed(std::string_view folder, std::string_view leaf) {
 #ifdef _WIN32
-    add(FileInput(ChildName(std::string(folder), leaf)));
+    add(FileInput(ChildName(folder, leaf)));
 #else
     const std::size_t offset = names_.size();
-    names_ += folder;
-    if (!folder.empty() && !IsSeparator(folder.back()))
-        names_ += '/';
-    names_ += leaf;
+    AppendChildName(names_, folder, leaf);
     items_.push_back({offset, names_.size() - offset, false});
 #endif
 }
