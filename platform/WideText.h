@@ -83,7 +83,8 @@ constexpr std::int64_t LatestLocalTime = 32535215999;
 // Seconds since 1970-01-01 00:00:00 UTC of the given local time in the process's time zone. The
 // fields are normalised as the runtime does (day 0 is the last day of the previous month, 30
 // February is early March). The zone's own daylight-saving rule decides whether daylight-saving
-// time applies. -1 when the instant lies before 1970-01-01 00:00:00 UTC or after LatestLocalTime:
+// time applies; on POSIX a local time that a change of the zone's offset skips or repeats is read
+// with the offset in force before the change. -1 when the instant lies before 1970-01-01 00:00:00 UTC or after LatestLocalTime:
 // the range is the UTC instant's, so a local time of 1969 or 3001 converts in a zone where its
 // instant lies inside it. Throws std::bad_alloc when the runtime could not load the time zone for
 // want of memory, rather than converting in a zone it fell back to.

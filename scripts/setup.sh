@@ -14,6 +14,7 @@ packages_native=(
   binutils                             # nm/objdump for the export-list tests
   python3                              # the ctypes host of the C interface
   strace                               # the count of system calls per query
+  tzdata                               # the zone files that the local-time tests convert in
 )
 
 # The Python module (Linux only), which the presets linux and linux-clang build: the binding.

@@ -9,8 +9,10 @@
 #include "platform/WideText.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -364,62 +366,197 @@ bool FormatDecimal(WideChar* buffer, std::size_t capacity, std::int32_t value) {
 
 namespace {
 
-// The C library's mktime loads the zone that TZ names when TZ changes (and, while TZ is not set,
-// the machine's zone whenever its file changed). An allocation that fails during that load is not
-// reported: the C library falls back to UTC and, while TZ stays as it is, keeps that zone. Such a
-// load shows only as ENOMEM left by mktime, so the conversion is then discarded, and the TZ for
-// which it happened is remembered: any later conversion in that zone would be hours off too, and
-// reports the failure instead, until TZ changes. While TZ is not set nothing is remembered, since
-// the C library then loads the machine's zone again on the next conversion.
+// ---- The process's time zone, kept current for localtime_r. ----
 //
-// The record is a fixed buffer, so that keeping it never allocates; a TZ too long for it is
-// matched on its length and first bytes, which at worst refuses a conversion it could have made.
-// One lock covers the check, the conversion and the record, so that no conversion on another
-// thread can use a zone whose load failed before the failure is recorded.
-class ZoneGuardedConversion {
+// mktime calls tzset at every call, and while TZ is not set tzset asks the system for the status
+// of the machine's zone file, each time under the C library's one lock of the zone: a system call
+// per date-time, and threads that queue for that lock. localtime_r does neither: it converts in
+// the zone that the C library loaded last. So the conversion keeps that zone current itself:
+//
+// - while TZ names a zone, tzset at every conversion, which compares TZ with the text it loaded
+//   last and costs no system call; so a zone that another part of the process loaded meanwhile
+//   is replaced by the one TZ names, as mktime would replace it. Where TZ's text differs from
+//   the one this conversion last saw loaded, tzset runs under a lock of ours (below);
+// - when TZ was set and is no longer, tzset at once;
+// - while TZ stays unset, tzset at most once a second: the machine's zone file can change under
+//   a running host (the administrator sets another zone), and mktime would notice at its next
+//   call; a look a second notices it within a second, for one status query a second instead of
+//   one per date-time.
+//
+// The zone last loaded is recorded lock-free (a sequence count around the words of its TZ text,
+// all atomic), so that a conversion in an unchanged zone reads it without taking a lock.
+//
+class ZoneKeeper {
 public:
-    std::int64_t convert(std::tm& broken) {
-        const std::lock_guard<std::mutex> lock(mutex_);
+    // Makes the C library's zone the one that TZ names now; throws std::bad_alloc when the C
+    // library could not load it for want of memory.
+    void refresh() {
         const char* zone = std::getenv("TZ");
-        if (failed_ && matches(zone))
-            throw std::bad_alloc();
-        failed_ = false;
-        const int savedErrno = errno;
-        errno = 0;
-        const std::time_t seconds = std::mktime(&broken);
-        const bool loadFailed = errno == ENOMEM;
-        errno = savedErrno;
-        if (loadFailed) {
-            remember(std::getenv("TZ"));
-            throw std::bad_alloc();
+        const std::size_t length = zone != nullptr ? std::strlen(zone) : MachineZone;
+        if (!isLoaded(zone, length)) {
+            reload(zone, length);
+        } else if (zone != nullptr && !Load()) {
+            // Another part of the process loaded another zone since, and loading this one
+            // again failed.
+            const std::lock_guard<std::mutex> lock(mutex_);
+            fail(zone, length);
         }
-        return seconds;
     }
 
 private:
     static constexpr std::size_t Capacity = 256;
+    static constexpr std::size_t Words = Capacity / sizeof(std::uint64_t);
+    static constexpr std::size_t MachineZone = ~std::size_t{0};      // TZ not set
+    static constexpr std::size_t NothingLoaded = ~std::size_t{0} - 1;
+    static constexpr std::int64_t MachineZoneCheckNanoseconds = 1000000000;
 
-    void remember(const char* zone) noexcept {
-        failed_ = zone != nullptr;
-        if (!failed_)
+    // The word of text that holds its bytes at offset (zeros beyond length).
+    static std::uint64_t WordAt(const char* text, std::size_t length, std::size_t offset) noexcept {
+        std::uint64_t word = 0;
+        const std::size_t bytes = length - offset < sizeof word ? length - offset : sizeof word;
+        std::memcpy(&word, text + offset, bytes);
+        return word;
+    }
+
+    // A clock that costs no system call and moves in steps of a few milliseconds at most.
+    static std::int64_t CoarseNanoseconds() noexcept {
+#ifdef CLOCK_MONOTONIC_COARSE
+        constexpr clockid_t clock = CLOCK_MONOTONIC_COARSE;
+#else
+        constexpr clockid_t clock = CLOCK_MONOTONIC;
+#endif
+        timespec now{};
+        ::clock_gettime(clock, &now);
+        return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+
+    // True when the zone last loaded is the one of zone, and, for the machine's zone, was looked
+    // at less than a second ago. Reads the record without a lock; false while it is rewritten.
+    bool isLoaded(const char* zone, std::size_t length) const noexcept {
+        const std::uint32_t sequence = sequence_.load(std::memory_order_acquire);
+        if ((sequence & 1) != 0 || loadedLength_.load(std::memory_order_relaxed) != length)
+            return false;
+        bool same = true;
+        if (zone == nullptr) {
+            same = CoarseNanoseconds() - machineZoneChecked_.load(std::memory_order_relaxed) <
+                   MachineZoneCheckNanoseconds;
+        } else {
+            for (std::size_t offset = 0; same && offset < length; offset += sizeof(std::uint64_t))
+                same = loaded_[offset / sizeof(std::uint64_t)].load(std::memory_order_relaxed) ==
+                       WordAt(zone, length, offset);
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return same && sequence_.load(std::memory_order_relaxed) == sequence;
+    }
+
+    void reload(const char* zone, std::size_t length) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        // Another thread may have loaded this zone while this one waited.
+        if (isLoaded(zone, length))
             return;
-        length_ = std::strlen(zone);
-        std::memcpy(text_, zone, kept());
+        if (zone != nullptr && failed_ && failedLength_ == length &&
+            std::memcmp(zone, failedText_, kept(length)) == 0)
+            throw std::bad_alloc();
+        if (!Load())
+            fail(zone, length);
+        failed_ = false;
+        record(zone, zone == nullptr || length <= Capacity ? length : NothingLoaded);
     }
-    bool matches(const char* zone) const noexcept {
-        return zone != nullptr && std::strlen(zone) == length_ &&
-               std::memcmp(zone, text_, kept()) == 0;
+
+    // tzset, false when it failed for want of memory. errno is left as it was.
+    static bool Load() noexcept {
+        const int savedErrno = errno;
+        errno = 0;
+        ::tzset();
+        const bool loaded = errno != ENOMEM;
+        errno = savedErrno;
+        return loaded;
     }
-    std::size_t kept() const noexcept { return length_ < Capacity ? length_ : Capacity; }
+
+    // Under the lock, after the zone's load failed: no zone counts as loaded, and a zone that TZ
+    // names is remembered.
+    [[noreturn]] void fail(const char* zone, std::size_t length) {
+        record(nullptr, NothingLoaded);
+        failed_ = zone != nullptr;
+        failedLength_ = length;
+        if (failed_)
+            std::memcpy(failedText_, zone, kept(length));
+        throw std::bad_alloc();
+    }
+
+    // Rewrites the record under the lock; readers see the sequence odd meanwhile.
+    void record(const char* zone, std::size_t length) noexcept {
+        const std::uint32_t sequence = sequence_.load(std::memory_order_relaxed);
+        sequence_.store(sequence + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        loadedLength_.store(length, std::memory_order_relaxed);
+        if (zone == nullptr) {
+            machineZoneChecked_.store(CoarseNanoseconds(), std::memory_order_relaxed);
+        } else if (length <= Capacity) {
+            for (std::size_t offset = 0; offset < length; offset += sizeof(std::uint64_t))
+                loaded_[offset / sizeof(std::uint64_t)].store(WordAt(zone, length, offset),
+                                                              std::memory_order_relaxed);
+        }
+        sequence_.store(sequence + 2, std::memory_order_release);
+    }
+
+    static std::size_t kept(std::size_t length) noexcept {
+        return length < Capacity ? length : Capacity;
+    }
+
+    std::atomic<std::uint32_t> sequence_{0};
+    std::atomic<std::size_t> loadedLength_{NothingLoaded};
+    std::atomic<std::int64_t> machineZoneChecked_{0};
+    std::atomic<std::uint64_t> loaded_[Words] = {};
 
     std::mutex mutex_;
-    bool failed_ = false;
-    std::size_t length_ = 0;
-    char text_[Capacity] = {};
+    bool failed_ = false;   // the rest under the lock: the zone whose load failed
+    std::size_t failedLength_ = 0;
+    char failedText_[Capacity] = {};
 };
 
 // Constant-initialised: nothing of it runs when the library is loaded.
-ZoneGuardedConversion Conversion;
+ZoneKeeper Zone;
+
+// The offset from UTC of the process's zone at instant, in seconds: the local time that
+// localtime_r gives for it, read as if it were UTC, less the instant. Computed from the fields
+// rather than taken from tm_gmtoff, so that a zone that counts leap seconds is inverted as mktime
+// inverts it.
+std::int64_t OffsetAt(std::int64_t instant) noexcept {
+    const std::time_t seconds = static_cast<std::time_t>(instant);
+    std::tm local{};
+    if (::localtime_r(&seconds, &local) == nullptr)
+        return 0;   // beyond the years of an int: not reached within the range converted
+    const std::int64_t days =
+        PtIOLite::Text::DaysFromCivil(std::int64_t{local.tm_year} + 1900, local.tm_mon + 1) +
+        local.tm_mday - 1;
+    return days * PtIOLite::Text::SecondsPerDay + local.tm_hour * 3600 + local.tm_min * 60 +
+           local.tm_sec - instant;
+}
+
+// Every instant whose local time is a given one lies less than this from it: no zone's offset
+// from UTC reaches 25 hours.
+constexpr std::int64_t OffsetReach = 25 * 3600;
+
+// The instant whose local time, in the process's zone, is local (the local time's seconds since
+// 1970-01-01 00:00:00 as if it were UTC).
+//
+// The offsets at both ends of the reach are the offset before and the offset after any change of
+// offset near the local time; zones change their offset months apart, so the reach holds one
+// change at most. Where they are equal, the local time has one instant. Where they differ, a
+// local time that the change repeats (clocks set back) has two instants and one that it skips
+// (clocks set forward) has none; both are read with the offset in force before the change:
+// of two instants the earlier, and a skipped time as far after the change as it lies into the
+// skipped hour (02:30 on a night whose clocks go from 02:00 to 03:00 is 03:30 of the new offset).
+std::int64_t InstantOfLocalTime(std::int64_t local) noexcept {
+    const std::int64_t before = OffsetAt(local - OffsetReach);
+    const std::int64_t after = OffsetAt(local + OffsetReach);
+    const std::int64_t early = local - before;
+    if (before == after || OffsetAt(early) == before)
+        return early;
+    const std::int64_t late = local - after;
+    return OffsetAt(late) == after ? late : early;
+}
 
 } // namespace
 
@@ -428,7 +565,14 @@ std::int64_t LocalTimeToSeconds(std::int32_t year, std::int32_t month, std::int3
     LocalTimeRequest request;
     if (!PrepareLocalTime(year, month, day, hour, minute, second, request))
         return -1;
-    return InstantWithinRange(request, Conversion.convert(request.broken));
+    Zone.refresh();
+    const std::tm& broken = request.broken;
+    const std::int64_t local =
+        (PtIOLite::Text::DaysFromCivil(std::int64_t{broken.tm_year} + 1900, broken.tm_mon + 1) +
+         broken.tm_mday - 1) *
+            PtIOLite::Text::SecondsPerDay +
+        broken.tm_hour * 3600 + broken.tm_min * 60 + broken.tm_sec;
+    return InstantWithinRange(request, InstantOfLocalTime(local));
 }
 
 } // namespace Norvane::Plotrane::PAL::WideText

@@ -1,6 +1,7 @@
 # Runs PROGRAM MODE under strace and checks that exactly EXPECTED system calls lie between its two
 # marker calls (close(-1000) and close(-1001)). Ends with the text "SKIPPED" when strace cannot
-# trace here (no strace, or no permission to trace), which CTest then counts as skipped.
+# trace here (no strace, or no permission to trace), and when PROGRAM exits with 77 (its queries
+# lay too far apart to count on), which CTest then counts as skipped.
 #   cmake -DSTRACE=... -DPROGRAM=... -DMODE=... -DEXPECTED=... -DOUT=... -P CountSyscalls.cmake
 if(NOT STRACE)
   message("SKIPPED: strace is not installed")
@@ -11,6 +12,10 @@ execute_process(COMMAND ${STRACE} -f -qq -o ${OUT} ${PROGRAM} ${MODE}
   RESULT_VARIABLE result ERROR_VARIABLE errors)
 if(NOT EXISTS ${OUT} OR errors MATCHES "ptrace|Operation not permitted")
   message("SKIPPED: strace cannot trace here: ${errors}")
+  return()
+endif()
+if(result EQUAL 77)
+  message("SKIPPED: the two queries of ${MODE} lay a second apart, too slow to count on")
   return()
 endif()
 if(NOT result EQUAL 0)

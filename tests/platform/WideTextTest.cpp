@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <iterator>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace Norvane::Plotrane::PAL::WideText {
 namespace {
@@ -482,6 +486,67 @@ TEST(WideTextLocalTime, ConvertsNormalisesAndRefusesTimesOutsideTheRange) {
         EXPECT_EQ(LocalTimeToSeconds(f[0], f[1], f[2], f[3], f[4], f[5]), c.seconds)
             << c.zone << " " << f[0] << "-" << f[1] << "-" << f[2] << " " << f[3] << ":" << f[4]
             << ":" << f[5];
+    }
+}
+
+TEST(WideTextLocalTime, ThreadsConvertingAtOnceGetTheAnswersOfOneThread) {
+    // Local times across the range, and every quarter hour of two days whose clocks change in
+    // the rule zone.
+    std::vector<std::array<std::int32_t, 6>> times;
+    for (std::int32_t year = 1970; year <= 3000; year += 3)
+        for (std::int32_t month = 1; month <= 12; month += 1)
+            times.push_back({year, month, (year + month) % 31 + 1, month + 7, year % 60, 13});
+    const std::int32_t changeDays[][2] = {{3, 31}, {10, 27}};   // in 2024
+    for (const auto& date : changeDays)
+        for (std::int32_t quarter = 0; quarter < 96; ++quarter)
+            times.push_back({2024, date[0], date[1], quarter / 4, quarter % 4 * 15, 0});
+    const char* const zones[] = {
+#ifdef _WIN32
+        "JST-9",
+#else
+        "CET-1CEST,M3.5.0,M10.5.0/3",
+        nullptr,   // the machine's zone
+#endif
+    };
+    for (const char* zoneText : zones) {
+        PtIOLite::TestSupport::ScopedTimeZone zone(zoneText);
+        auto convert = [&](std::size_t i) {
+            const auto& f = times[i];
+            return LocalTimeToSeconds(f[0], f[1], f[2], f[3], f[4], f[5]);
+        };
+        std::vector<std::int64_t> expected;
+        for (std::size_t i = 0; i < times.size(); ++i)
+            expected.push_back(convert(i));
+
+        // Each thread starts at another place of the list, so that they convert different times
+        // at once, and goes round it several times.
+        constexpr std::size_t Threads = 8;
+        constexpr int Rounds = 20;
+        std::vector<std::vector<std::int64_t>> answers(Threads);
+        std::atomic<std::size_t> waiting{Threads};
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < Threads; ++t) {
+            threads.emplace_back([&, t] {
+                waiting.fetch_sub(1);
+                while (waiting.load() != 0)
+                    std::this_thread::yield();
+                const std::size_t start = t * times.size() / Threads;
+                for (int round = 0; round < Rounds; ++round)
+                    for (std::size_t i = 0; i < times.size(); ++i)
+                        answers[t].push_back(convert((start + i) % times.size()));
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (std::size_t t = 0; t < Threads; ++t) {
+            const std::size_t start = t * times.size() / Threads;
+            for (std::size_t k = 0; k < answers[t].size(); ++k) {
+                const std::size_t i = (start + k) % times.size();
+                ASSERT_EQ(answers[t][k], expected[i])
+                    << (zoneText != nullptr ? zoneText : "machine zone") << ", thread " << t
+                    << ", time " << i;
+            }
+        }
     }
 }
 
