@@ -386,6 +386,18 @@ namespace {
 // The zone last loaded is recorded lock-free (a sequence count around the words of its TZ text,
 // all atomic), so that a conversion in an unchanged zone reads it without taking a lock.
 //
+// An allocation that fails while the C library loads a zone is not reported: it falls back to UTC
+// and, while TZ stays as it is, keeps that zone. Such a load shows only as ENOMEM left by tzset.
+// The load is then not recorded, so that every later conversion takes the lock, and the TZ for
+// which it happened is remembered: a conversion in that zone would be hours off, and reports the
+// failure instead, until TZ changes. While TZ is not set nothing is remembered, since the next
+// tzset loads the machine's zone again. A changed TZ is loaded under the lock, so no conversion
+// uses a zone whose load failed before the failure is remembered. Only where another part of the
+// process loaded another zone meanwhile, under another TZ, does the tzset of a conversion that
+// found its zone recorded load it again; should that fail, this conversion reports it, while one
+// on another thread at that moment may convert in the fallback zone. A TZ too long for the record
+// is never recorded as loaded (each conversion then takes the lock) and is remembered as failed by
+// its length and first bytes, which at worst refuses a conversion it could have made.
 class ZoneKeeper {
 public:
     // Makes the C library's zone the one that TZ names now; throws std::bad_alloc when the C
@@ -433,19 +445,20 @@ private:
     // True when the zone last loaded is the one of zone, and, for the machine's zone, was looked
     // at less than a second ago. Reads the record without a lock; false while it is rewritten.
     bool isLoaded(const char* zone, std::size_t length) const noexcept {
+        // Each read of the record acquires, so that the sequence is read again only after it:
+        // a word that a rewrite stored shows that rewrite's odd sequence to the last read.
         const std::uint32_t sequence = sequence_.load(std::memory_order_acquire);
-        if ((sequence & 1) != 0 || loadedLength_.load(std::memory_order_relaxed) != length)
+        if ((sequence & 1) != 0 || loadedLength_.load(std::memory_order_acquire) != length)
             return false;
         bool same = true;
         if (zone == nullptr) {
-            same = CoarseNanoseconds() - machineZoneChecked_.load(std::memory_order_relaxed) <
+            same = CoarseNanoseconds() - machineZoneChecked_.load(std::memory_order_acquire) <
                    MachineZoneCheckNanoseconds;
         } else {
             for (std::size_t offset = 0; same && offset < length; offset += sizeof(std::uint64_t))
-                same = loaded_[offset / sizeof(std::uint64_t)].load(std::memory_order_relaxed) ==
+                same = loaded_[offset / sizeof(std::uint64_t)].load(std::memory_order_acquire) ==
                        WordAt(zone, length, offset);
         }
-        std::atomic_thread_fence(std::memory_order_acquire);
         return same && sequence_.load(std::memory_order_relaxed) == sequence;
     }
 
@@ -484,18 +497,18 @@ private:
         throw std::bad_alloc();
     }
 
-    // Rewrites the record under the lock; readers see the sequence odd meanwhile.
+    // Rewrites the record under the lock; readers see the sequence odd meanwhile. Each store
+    // releases, so that none of them is seen before the odd sequence.
     void record(const char* zone, std::size_t length) noexcept {
         const std::uint32_t sequence = sequence_.load(std::memory_order_relaxed);
         sequence_.store(sequence + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-        loadedLength_.store(length, std::memory_order_relaxed);
+        loadedLength_.store(length, std::memory_order_release);
         if (zone == nullptr) {
-            machineZoneChecked_.store(CoarseNanoseconds(), std::memory_order_relaxed);
+            machineZoneChecked_.store(CoarseNanoseconds(), std::memory_order_release);
         } else if (length <= Capacity) {
             for (std::size_t offset = 0; offset < length; offset += sizeof(std::uint64_t))
                 loaded_[offset / sizeof(std::uint64_t)].store(WordAt(zone, length, offset),
-                                                              std::memory_order_relaxed);
+                                                              std::memory_order_release);
         }
         sequence_.store(sequence + 2, std::memory_order_release);
     }
