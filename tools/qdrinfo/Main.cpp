@@ -110,16 +110,6 @@ private:
     std::size_t shown_ = 0;
 };
 
-// Makes the C library read the local time zone once for the whole scan. With TZ unset it looks at
-// its default zone file again at every conversion of a date-time (a status query per drawing);
-// naming that same file in TZ gives the same zone, read once. A zone the user chose stays.
-void ReadTimeZoneOnce() {
-#ifndef _WIN32
-    if (std::getenv("TZ") == nullptr)
-        ::setenv("TZ", ":/etc/localtime", 0);
-#endif
-}
-
 // Thrown when standard output fails (a full disk, a closed pipe with SIGPIPE ignored): no file
 // after it is read, since its answers would go nowhere.
 struct OutputFailure {};
@@ -234,7 +224,6 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
     UseUtf8Output();
-    ReadTimeZoneOnce();
     try {
         Options options;
         options.jobs = std::max(1u, std::thread::hardware_concurrency());
