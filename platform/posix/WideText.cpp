@@ -531,6 +531,15 @@ private:
 // Constant-initialised: nothing of it runs when the library is loaded.
 ZoneKeeper Zone;
 
+// The seconds since 1970-01-01 00:00:00 of a broken-down time read as if it were UTC.
+std::int64_t SecondsAsIfUtc(const std::tm& broken) noexcept {
+    const std::int64_t days =
+        PtIOLite::Text::DaysFromCivil(std::int64_t{broken.tm_year} + 1900, broken.tm_mon + 1) +
+        broken.tm_mday - 1;
+    return days * PtIOLite::Text::SecondsPerDay + broken.tm_hour * 3600 + broken.tm_min * 60 +
+           broken.tm_sec;
+}
+
 // The offset from UTC of the process's zone at instant, in seconds: the local time that
 // localtime_r gives for it, read as if it were UTC, less the instant. Computed from the fields
 // rather than taken from tm_gmtoff, so that a zone that counts leap seconds is inverted as mktime
@@ -540,11 +549,7 @@ std::int64_t OffsetAt(std::int64_t instant) noexcept {
     std::tm local{};
     if (::localtime_r(&seconds, &local) == nullptr)
         return 0;   // beyond the years of an int: not reached within the range converted
-    const std::int64_t days =
-        PtIOLite::Text::DaysFromCivil(std::int64_t{local.tm_year} + 1900, local.tm_mon + 1) +
-        local.tm_mday - 1;
-    return days * PtIOLite::Text::SecondsPerDay + local.tm_hour * 3600 + local.tm_min * 60 +
-           local.tm_sec - instant;
+    return SecondsAsIfUtc(local) - instant;
 }
 
 // Every instant whose local time is a given one lies less than this from it: no zone's offset
@@ -579,13 +584,7 @@ std::int64_t LocalTimeToSeconds(std::int32_t year, std::int32_t month, std::int3
     if (!PrepareLocalTime(year, month, day, hour, minute, second, request))
         return -1;
     Zone.refresh();
-    const std::tm& broken = request.broken;
-    const std::int64_t local =
-        (PtIOLite::Text::DaysFromCivil(std::int64_t{broken.tm_year} + 1900, broken.tm_mon + 1) +
-         broken.tm_mday - 1) *
-            PtIOLite::Text::SecondsPerDay +
-        broken.tm_hour * 3600 + broken.tm_min * 60 + broken.tm_sec;
-    return InstantWithinRange(request, InstantOfLocalTime(local));
+    return InstantWithinRange(request, InstantOfLocalTime(SecondsAsIfUtc(request.broken)));
 }
 
 } // namespace Norvane::Plotrane::PAL::WideText

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -102,8 +103,8 @@ std::vector<Change> ChangesBetween(std::int64_t from, std::int64_t to) {
     return changes;
 }
 
-// The zones of the tables: a name for the messages, the TZ text, and whether it comes from the
-// machine's zone files (the test then needs them).
+// The zones of the tables: the TZ text, and whether it names one of the machine's zone files
+// (the test then needs it).
 struct Zone {
     const char* tz;
     bool file;
