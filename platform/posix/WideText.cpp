@@ -561,7 +561,9 @@ constexpr std::int64_t OffsetReach = 25 * 3600;
 //
 // The offsets at both ends of the reach are the offset before and the offset after any change of
 // offset near the local time; zones change their offset months apart, so the reach holds one
-// change at most. Where they are equal, the local time has one instant. Where they differ, a
+// change at most (true of every zone of the system's zone files from 1970 on; a rule written in
+// TZ whose daylight-saving time lasts less than the reach is read with the offset at its ends).
+// Where they are equal, the local time has one instant. Where they differ, a
 // local time that the change repeats (clocks set back) has two instants and one that it skips
 // (clocks set forward) has none; both are read with the offset in force before the change:
 // of two instants the earlier, and a skipped time as far after the change as it lies into the
