@@ -66,6 +66,26 @@ PropertyAnswer AnswerFor(std::uint32_t id, const QdrFileFacts& facts) {
 
 } // namespace
 
+void FileAnswers::reset() {
+    name.clear();
+    problem.clear();
+    extension = false;
+    forgemont = false;
+    hasVersion = false;
+    versionText.clear();
+    major = 0;
+    minor = 0;
+    marlin = false;
+    marlinMarker.clear();
+    hasMarlinPair = false;
+    beforeDot = 0;
+    afterDot = 0;
+    properties.clear();
+    reason = PTIOLITE_REASON_READ_WHOLE;
+    reasonOffset = 0;
+    reasonEntry = 0;
+}
+
 bool FileAnswers::drawing() const {
     if (forgemont || marlin || hasVersion)
         return true;
@@ -81,20 +101,34 @@ FileAnswers AskFile(const Input& input, const PropertyRequest& request) {
 }
 
 FileAnswers AskFile(const Input& input, const PropertyRequest& request, QdrFileFacts& facts) {
+    FileAnswers answers;
+    AskFile(input, request, facts, answers);
+    return answers;
+}
+
+void AskFile(const Input& input, const PropertyRequest& request, QdrFileFacts& facts,
+             FileAnswers& answers) {
     if (!input.problem.empty()) {
-        FileAnswers answers;
+        answers.reset();
         answers.name = input.name;
         answers.problem = input.problem;
         answers.reason = input.reason;
-        return answers;
+        return;
     }
     ReadFacts(input, facts);
-    return AnswersOf(input, request, facts);
+    AnswersOf(input, request, facts, answers);
 }
 
 FileAnswers AnswersOf(const Input& input, const PropertyRequest& request, QdrFileFacts& facts) {
-    const std::vector<std::uint32_t>& propertyIds = request.ids;
     FileAnswers answers;
+    AnswersOf(input, request, facts, answers);
+    return answers;
+}
+
+void AnswersOf(const Input& input, const PropertyRequest& request, QdrFileFacts& facts,
+               FileAnswers& answers) {
+    const std::vector<std::uint32_t>& propertyIds = request.ids;
+    answers.reset();
     answers.name = input.name;
     answers.reason = facts.reason;
     answers.reasonOffset = facts.reasonOffset;
@@ -105,17 +139,17 @@ FileAnswers AnswersOf(const Input& input, const PropertyRequest& request, QdrFil
     case PTIOLITE_REASON_NOT_OPENED:
         answers.problem =
             "cannot open " + Quoted(input.name) + ": " + SystemErrorText(facts.systemError);
-        return answers;
+        return;
     case PTIOLITE_REASON_READ_FAILED:
         answers.problem =
             "cannot read " + Quoted(input.name) + ": " + SystemErrorText(facts.systemError);
-        return answers;
+        return;
     case PTIOLITE_REASON_NOT_A_FILE:
         // Whether it is a folder, which a person names by mistake, is worth the look.
         answers.problem = ReadProblem(input);
         if (answers.readable())  // it became a plain file since
             answers.problem = "cannot open " + Quoted(input.name) + ": not a regular file";
-        return answers;
+        return;
     default:
         break;
     }
@@ -153,7 +187,6 @@ FileAnswers AnswersOf(const Input& input, const PropertyRequest& request, QdrFil
             answers.properties.push_back(std::move(answer));
         }
     }
-    return answers;
 }
 
 } // namespace PtIOLite::Answers

@@ -27,6 +27,18 @@ bool DriveAlone(std::string_view folder) {
 #endif
 }
 
+// Most names are ASCII, whose bytes are their UTF-16 units: such a name goes into wide without
+// decoding. False, with wide as it was, for any other name.
+bool WidenAscii(std::string_view name, WideString& wide) {
+    if (!std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; }))
+        return false;
+    // Unit by unit into the room wide has: assigning the bytes as a range would make a string
+    // of them first.
+    wide.resize(name.size());
+    std::copy(name.begin(), name.end(), wide.begin());
+    return true;
+}
+
 Input Problem(const std::string& name, std::string problem,
               std::int32_t reason = PTIOLITE_REASON_NOT_OPENED) {
     return Input{name, std::move(problem), reason, {}, false};
@@ -53,10 +65,7 @@ std::string ChildName(std::string_view folder, std::string_view leaf) {
 // a problem of its own rather than being skipped unseen.
 bool HasDrawingExtension(std::string_view leaf) {
     thread_local WideString wide;  // kept, so that a folder of many names costs no allocation each
-    // Most names are ASCII, whose bytes are their UTF-16 units: no decoding needed.
-    if (std::all_of(leaf.begin(), leaf.end(), [](char c) { return (c & 0x80) == 0; }))
-        wide.assign(leaf.begin(), leaf.end());
-    else
+    if (!WidenAscii(leaf, wide))
         DecodeUtf8(leaf, wide, Utf8Decoding::Replace);
     return IsPlotraneExtension(wide.c_str());
 }
@@ -161,7 +170,16 @@ bool ReadFacts(const Input& input, QdrFileFacts& facts) {
     // The long form, which the library opens as it is.
     return GetQdrFileFacts(Tools::LongPath(input.nameToOpen()).c_str(), facts);
 #else
-    return GetQdrFileFactsOfSystemName(input.nameToOpen().c_str(), facts);
+    // An ASCII name, most names, goes over as its UTF-16 units, in a room kept for the thread:
+    // the library opens them as the same bytes and needs no decoding of the name for its
+    // extension. Any other name goes as the system's bytes. Up to this length the UTF-16 form
+    // opens as the bytes would, with the same error where it fails.
+    constexpr std::size_t AsciiLimit = 1024;
+    thread_local WideString wide;
+    const std::string& name = input.nameToOpen();
+    if (name.size() < AsciiLimit && WidenAscii(name, wide))
+        return GetQdrFileFacts(wide.c_str(), facts);
+    return GetQdrFileFactsOfSystemName(name.c_str(), facts);
 #endif
 }
 
@@ -184,10 +202,22 @@ std::vector<Input> CollectInputs(const std::vector<std::string>& arguments, bool
 }
 
 Input InputList::operator[](std::size_t i) const {
+    Input input;
+    get(i, input);
+    return input;
+}
+
+void InputList::get(std::size_t i, Input& input) const {
     const Item& item = items_[i];
-    if (item.whole)
-        return whole_[item.offset];
-    return Input{names_.substr(item.offset, item.length), {}, PTIOLITE_REASON_NOT_OPENED, {}, false};
+    if (item.whole) {
+        input = whole_[item.offset];
+        return;
+    }
+    input.name.assign(names_, item.offset, item.length);
+    input.problem.clear();
+    input.reason = PTIOLITE_REASON_NOT_OPENED;
+    input.opened.clear();
+    input.standardInput = false;
 }
 
 void InputList::add(Input input) {

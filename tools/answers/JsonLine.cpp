@@ -224,11 +224,15 @@ std::string JsonString(std::string_view text) {
     return out;
 }
 
+void AppendJsonString(std::string& out, std::string_view text) { AppendString(out, text); }
+
 std::string JsonValue(const PtQdrPropVariant& value) {
     std::string out;
     AppendValue(out, value);
     return out;
 }
+
+void AppendJsonValue(std::string& out, const PtQdrPropVariant& value) { AppendValue(out, value); }
 
 std::string JsonLine(const FileAnswers& answers) {
     std::string line;

@@ -145,6 +145,13 @@ void WriteMessage(Progress& progress, std::string_view message) {
     std::fflush(stderr);
 }
 
+// What a job keeps from one file to the next.
+struct Reading {
+    Input input;
+    PtIOLite::QdrFileFacts facts;
+    FileAnswers answers;
+};
+
 // Answers every input and writes the summary; throws OutputFailure when standard output fails.
 void AnswerInputs(const Options& options, const InputList& inputs, Progress& progress,
                   Tally& tally) {
@@ -154,10 +161,15 @@ void AnswerInputs(const Options& options, const InputList& inputs, Progress& pro
     RunRecordJobs<Tally>(
         inputs.size(), options.jobs, std::max(1u, std::thread::hardware_concurrency()),
         [&](std::size_t i, std::string& record) {
-            const Input input = inputs[i];
-            const FileAnswers answers =
-                input.standardInput ? PtIOLite::Qdrinfo::AskStream(stdin, input, options.properties)
-                                    : AskFile(input, options.properties);
+            // Each job keeps its input, facts and answers from file to file, with their room.
+            thread_local Reading reading;
+            inputs.get(i, reading.input);
+            const Input& input = reading.input;
+            FileAnswers& answers = reading.answers;
+            if (input.standardInput)
+                answers = PtIOLite::Qdrinfo::AskStream(stdin, input, options.properties);
+            else
+                AskFile(input, options.properties, reading.facts, answers);
             Tally counts;
             counts.add(answers);
             BeginOutcome(record, counts, answers.problem);
