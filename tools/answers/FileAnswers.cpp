@@ -64,6 +64,18 @@ PropertyAnswer AnswerFor(std::uint32_t id, const QdrFileFacts& facts) {
     return answer;
 }
 
+// The library's text in UTF-8, in out's room: an ASCII text, as the version and most markers
+// are, unit for byte.
+void AssignUtf8(std::string& out, const WideString& text) {
+    if (!std::all_of(text.begin(), text.end(), [](WideChar unit) { return unit < 0x80; })) {
+        out = EncodeUtf8(text, LoneSurrogates::Keep);
+        return;
+    }
+    out.resize(text.size());
+    std::transform(text.begin(), text.end(), out.begin(),
+                   [](WideChar unit) { return static_cast<char>(unit); });
+}
+
 } // namespace
 
 void FileAnswers::reset() {
@@ -159,7 +171,7 @@ void AnswersOf(const Input& input, const PropertyRequest& request, QdrFileFacts&
     answers.hasVersion = facts.fileVersion;
     if (answers.hasVersion) {
         // major and minor are written on some failures too; they are no answer then.
-        answers.versionText = EncodeUtf8(facts.versionText, LoneSurrogates::Keep);
+        AssignUtf8(answers.versionText, facts.versionText);
         answers.major = facts.major;
         answers.minor = facts.minor;
     }
@@ -167,7 +179,7 @@ void AnswersOf(const Input& input, const PropertyRequest& request, QdrFileFacts&
     // The pair of a file without a marker is not reported.
     answers.marlin = facts.marlin;
     if (answers.marlin) {
-        answers.marlinMarker = EncodeUtf8(facts.marlinMarker, LoneSurrogates::Keep);
+        AssignUtf8(answers.marlinMarker, facts.marlinMarker);
         answers.hasMarlinPair = facts.marlinPairWritten;
         answers.beforeDot = facts.beforeDot;
         answers.afterDot = facts.afterDot;

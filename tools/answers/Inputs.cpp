@@ -6,6 +6,8 @@
 #include "common/Platform.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace PtIOLite::Answers {
 
@@ -30,8 +32,17 @@ bool DriveAlone(std::string_view folder) {
 // Most names are ASCII, whose bytes are their UTF-16 units: such a name goes into wide without
 // decoding. False, with wide as it was, for any other name.
 bool WidenAscii(std::string_view name, WideString& wide) {
-    if (!std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; }))
-        return false;
+    // Eight bytes at a time: no byte of an ASCII name has its top bit set.
+    std::size_t at = 0;
+    for (; name.size() - at >= 8; at += 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, name.data() + at, sizeof bytes);
+        if ((bytes & 0x8080808080808080u) != 0)
+            return false;
+    }
+    for (; at < name.size(); ++at)
+        if ((name[at] & 0x80) != 0)
+            return false;
     // Unit by unit into the room wide has: assigning the bytes as a range would make a string
     // of them first.
     wide.resize(name.size());

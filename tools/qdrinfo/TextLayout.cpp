@@ -26,7 +26,7 @@ const char* NonFiniteText(double number) {
     return number < 0 ? "-inf" : "inf";
 }
 
-const char* YesNo(bool value) { return value ? "yes" : "no"; }
+std::string_view YesNo(bool value) { return value ? std::string_view("yes") : std::string_view("no"); }
 
 // A number's decimal digits, held where they are written.
 class Digits {
@@ -43,39 +43,68 @@ private:
 };
 
 // The rows of one file's block, "  LABEL  VALUE\n", the values in one column two spaces after
-// the longest label, each row laid out in the text with one growth of it: the layout of a scan's
-// every file costs a few calls, not one per piece.
+// the longest label. The rows are laid out on the stack and go to the text together, so that a
+// scan's every file costs the text a growth or two, not one per piece; a value of unbounded size
+// goes to the text itself (begin), behind the rows before it.
 class Rows {
 public:
     Rows(std::string& text, std::size_t width) : text_(text), width_(width) {}
+    Rows(const Rows&) = delete;
+    Rows& operator=(const Rows&) = delete;
 
     // A whole row, its value the pieces one after the other.
     void row(std::string_view label, std::initializer_list<std::string_view> value) {
         std::size_t size = 0;
         for (const std::string_view piece : value)
             size += piece.size();
-        char* out = start(label, size + 1);
-        for (const std::string_view piece : value) {
-            std::memcpy(out, piece.data(), piece.size());
-            out += piece.size();
+        if (2 + width_ + 2 + size + 1 > sizeof rows_ - used_)
+            flush();
+        if (2 + width_ + 2 + size + 1 > sizeof rows_) {  // a property's long label, a long version
+            begin(label);
+            for (const std::string_view piece : value)
+                text_ += piece;
+            text_ += '\n';
+            return;
         }
-        *out = '\n';
+        labelColumn(label);
+        for (const std::string_view piece : value) {
+            std::memcpy(rows_ + used_, piece.data(), piece.size());
+            used_ += piece.size();
+        }
+        rows_[used_++] = '\n';
     }
-    // A row whose value the caller appends to the text, and then its line break.
-    void begin(std::string_view label) { start(label, 0); }
+    // A row whose value the caller then appends to the text, and its line break.
+    void begin(std::string_view label) {
+        if (2 + width_ + 2 > sizeof rows_ - used_)
+            flush();
+        labelColumn(label);
+        flush();
+    }
+    // A line break, after the name or after a value that the caller appended.
+    void lineBreak() {
+        if (used_ == sizeof rows_)
+            flush();
+        rows_[used_++] = '\n';
+    }
+    // The rows laid out so far, into the text.
+    void flush() {
+        text_.append(rows_, used_);
+        used_ = 0;
+    }
 
 private:
-    // Grows the text by the label's column and room more bytes; where the room starts.
-    char* start(std::string_view label, std::size_t room) {
-        const std::size_t at = text_.size();
-        text_.resize(at + 2 + width_ + 2 + room, ' ');
-        char* out = text_.data() + at;
+    // The label's column; it fits, as the callers made sure.
+    void labelColumn(std::string_view label) {
+        char* out = rows_ + used_;
+        std::memset(out, ' ', 2 + width_ + 2);
         std::memcpy(out + 2, label.data(), label.size());
-        return out + 2 + width_ + 2;
+        used_ += 2 + width_ + 2;
     }
 
     std::string& text_;
     std::size_t width_;
+    char rows_[512];
+    std::size_t used_ = 0;
 };
 
 // A property's value for people, appended: the kind, then the value written as in JSON, so that
@@ -134,10 +163,9 @@ void AppendTextReport(const FileAnswers& answers, std::string& text) {
     std::size_t width = sizeof "extension" - 1;
     for (const PropertyAnswer& property : answers.properties)
         width = std::max(width, std::string_view(PropertyLabel(property.id)).size());
-    Rows rows(text, width);
-
     Tools::AppendPrintable(text, answers.name);
-    text += '\n';
+    Rows rows(text, width);
+    rows.lineBreak();
     rows.row("extension", {YesNo(answers.extension)});
     rows.row("forgemont", {YesNo(answers.forgemont)});
     if (answers.hasVersion)
@@ -149,7 +177,7 @@ void AppendTextReport(const FileAnswers& answers, std::string& text) {
     if (answers.marlin) {
         rows.begin("marker");
         Answers::AppendJsonString(text, answers.marlinMarker);
-        text += '\n';
+        rows.lineBreak();
         if (answers.hasMarlinPair)
             rows.row("pair", {Digits(answers.beforeDot), ".", Digits(answers.afterDot)});
         else
@@ -158,7 +186,7 @@ void AppendTextReport(const FileAnswers& answers, std::string& text) {
     for (const PropertyAnswer& property : answers.properties) {
         rows.begin(PropertyLabel(property.id));
         AppendValueText(text, property);
-        text += '\n';
+        rows.lineBreak();
     }
     if (!answers.drawing()) {
         rows.row("drawing", {"no: the library found no Forgemont or Marlin information"});
@@ -173,7 +201,8 @@ void AppendTextReport(const FileAnswers& answers, std::string& text) {
         else
             rows.row("why", {word});
     }
-    text += '\n';
+    rows.lineBreak();  // the empty line that ends the block
+    rows.flush();
 }
 
 } // namespace PtIOLite::Qdrinfo
