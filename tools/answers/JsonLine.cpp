@@ -5,6 +5,7 @@
 #include "common/Unicode.h"
 #include "text/Utf.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -266,11 +267,13 @@ std::string JsonLine(const FileAnswers& answers) {
 void AppendJsonLine(const FileAnswers& answers, std::string& line) {
     {
         ObjectWriter object(line);
-        // The printable name in a room kept for the thread, then escaped as JSON.
-        thread_local std::string printable;
-        printable.clear();
-        Tools::AppendPrintable(printable, answers.name);
-        object.text("path", printable);
+        // A name of printable ASCII without quotes or backslashes, most names, is its own
+        // printable form and its own JSON string.
+        if (std::all_of(answers.name.begin(), answers.name.end(),
+                        [](char c) { return PlainInString(static_cast<unsigned char>(c)); }))
+            object.text("path", answers.name);
+        else
+            object.text("path", Tools::Printable(answers.name));
         object.boolean("readable", answers.readable());
         if (!answers.readable()) {
             object.text("error", answers.problem);

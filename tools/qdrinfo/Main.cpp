@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -172,17 +173,41 @@ struct Reading {
     FileAnswers answers;
 };
 
+// One Reading for each thread that reads files, made at its first file and released with this,
+// after the scan, when every thread has ended. A thread finds its own through a plain pointer of
+// its own rather than a thread_local object: MinGW's runtime may destroy such an object at the
+// end of its thread after its storage is gone.
+class Readings {
+public:
+    Reading& mine() {
+        thread_local const Readings* owner = nullptr;
+        thread_local Reading* reading = nullptr;
+        if (owner != this) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            all_.push_back(std::make_unique<Reading>());
+            reading = all_.back().get();
+            owner = this;
+        }
+        return *reading;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Reading>> all_;
+};
+
 // Answers every input and writes the summary; throws OutputFailure when standard output fails.
 void AnswerInputs(const Options& options, const InputList& inputs, Progress& progress,
                   Tally& tally) {
     const bool stdoutIsTerminal = IsTerminal(stdout);
+    Readings readings;
     // Each job makes its file's part of the output itself, straight into what carries it to the
     // main process, so that the main process only hands the parts on in order.
     RunRecordJobs<Tally>(
         inputs.size(), options.jobs, std::max(1u, std::thread::hardware_concurrency()),
         [&](std::size_t i, std::string& record) {
             // Each job keeps its input, facts and answers from file to file, with their room.
-            thread_local Reading reading;
+            Reading& reading = readings.mine();
             inputs.get(i, reading.input);
             const Input& input = reading.input;
             FileAnswers& answers = reading.answers;
