@@ -74,11 +74,37 @@ std::string ChildName(std::string_view folder, std::string_view leaf) {
 // Whether a leaf name found in a folder has the drawing extension. The library decides; a leaf
 // that is not valid Unicode is asked about with its ill-formed bytes replaced, and then becomes
 // a problem of its own rather than being skipped unseen.
+// A folder's leaves mostly share one extension, whose answer is kept: the extension is what
+// follows a name's last dot, so leaves alike in that are alike in the answer. A leaf that holds a
+// separator or a drive's colon, which the library's split of a path reads too, and a long
+// extension are asked about whole. Kept for the thread in plain bytes (no object to destroy).
+struct KeptExtension {
+    char bytes[15];
+    unsigned char length;
+    bool known;
+    bool answer;
+};
+
 bool HasDrawingExtension(std::string_view leaf) {
+    thread_local KeptExtension kept{};
+    const bool plain = std::none_of(leaf.begin(), leaf.end(),
+                                    [](char c) { return c == '\\' || c == '/' || c == ':'; });
+    const std::size_t dot = leaf.rfind('.');
+    const std::string_view extension = dot == std::string_view::npos ? std::string_view() : leaf.substr(dot);
+    const bool keepable = plain && extension.size() <= sizeof kept.bytes;
+    if (keepable && kept.known && extension == std::string_view(kept.bytes, kept.length))
+        return kept.answer;
     thread_local WideString wide;  // kept, so that a folder of many names costs no allocation each
     if (!WidenAscii(leaf, wide))
         DecodeUtf8(leaf, wide, Utf8Decoding::Replace);
-    return IsPlotraneExtension(wide.c_str());
+    const bool answer = IsPlotraneExtension(wide.c_str());
+    if (keepable) {
+        std::copy(extension.begin(), extension.end(), kept.bytes);  // none for a leaf without a dot
+        kept.length = static_cast<unsigned char>(extension.size());
+        kept.known = true;
+        kept.answer = answer;
+    }
+    return answer;
 }
 
 void CollectFolder(const std::string& folder, InputList& inputs);
