@@ -39,6 +39,10 @@ void BlockCursor::startAt(std::uint64_t offset) noexcept {
 
 bool BlockCursor::readSource(unsigned char* into, std::size_t size, std::size_t& delivered) {
     delivered = 0;
+    // A source known to end here holds nothing more to ask for: a drawing cut inside the window
+    // costs that one read.
+    if (next >= sourceEnd)
+        return true;
     // A source that reports more than it was asked for has failed as surely as one that reports
     // an error; trusting the count would read past the buffer.
     if (!source.readAt(next, into, size, delivered) || delivered > size) {
@@ -47,7 +51,15 @@ bool BlockCursor::readSource(unsigned char* into, std::size_t size, std::size_t&
         failedOffset = next;
         return false;
     }
-    if (delivered == 0 && size != 0 && next < endSeen)
+    // A file ends where a read of it comes short: right after the bytes delivered. An empty read
+    // proves that only where the read before it delivered bytes up to here; after bytes skipped
+    // unread (or a start beyond the window) it says no more than that the end lies before, and
+    // the size is asked for where the end matters.
+    if (endsAtShortRead && delivered < size && (delivered != 0 || next == readEnd))
+        sourceEnd = next + delivered;
+    if (delivered != 0)
+        readEnd = next + delivered;
+    else if (size != 0 && next < endSeen)
         endSeen = next;
     return true;
 }
@@ -167,14 +179,16 @@ bool BlockCursor::mayHold(std::uint64_t count) {
     const std::size_t buffered = fill - pos;
     if (count <= buffered || count <= Capacity)
         return true;
-    std::uint64_t size = 0;
-    if (!source.totalSize(size))
+    std::uint64_t size = sourceEnd;
+    if (size == UINT64_MAX && !source.totalSize(size))
         return true;
     const std::uint64_t at = next - buffered;
     return at <= size && count <= size - at;
 }
 
 std::uint64_t BlockCursor::knownEnd() {
+    if (sourceEnd != UINT64_MAX)
+        return sourceEnd;
     std::uint64_t size = 0;
     if (source.totalSize(size))
         return std::min(size, endSeen);

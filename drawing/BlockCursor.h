@@ -43,7 +43,8 @@ public:
     // what expect() promised; it reads what it skips.
     enum class Sizing { ReadAhead, Exact };
 
-    BlockCursor(ByteSource& source, Sizing sizing) noexcept : source(source), sizing(sizing) {}
+    BlockCursor(ByteSource& source, Sizing sizing) noexcept
+        : source(source), sizing(sizing), endsAtShortRead(source.endsAtShortRead()) {}
     BlockCursor(const BlockCursor&) = delete;
     BlockCursor& operator=(const BlockCursor&) = delete;
 
@@ -124,8 +125,9 @@ public:
     // The source offset of the next byte to deliver.
     std::uint64_t offset() const noexcept { return next - (fill - pos); }
 
-    // Where the source ends, as far as the cursor knows: its size when it tells one, else the
-    // offset at which a read delivered nothing; UINT64_MAX when neither is known.
+    // Where the source ends, as far as the cursor knows: where a short read of a source that
+    // ends at one proved it to end, else its size when it tells one, else the offset at which a
+    // read delivered nothing; UINT64_MAX when none is known.
     std::uint64_t knownEnd();
 
 private:
@@ -157,6 +159,11 @@ private:
     bool failed = false;
     std::uint64_t failedOffset = 0;
     std::uint64_t endSeen = UINT64_MAX;  // where a read delivered nothing
+    // Where the source is proved to end (ByteSource::endsAtShortRead), UINT64_MAX while not; no
+    // read is asked for from there on. readEnd is the end of the last read that delivered bytes.
+    bool endsAtShortRead;
+    std::uint64_t sourceEnd = UINT64_MAX;
+    std::uint64_t readEnd = 0;
     std::uint64_t estimated = 0;         // bytes from the cursor on that the block probably holds
     bool heapAllowed = false;
     // The piece on the stack, aligned so that a text at an even offset of the file lies at a

@@ -30,11 +30,19 @@ public:
         return false;
     }
 
+    // True when a read that delivers fewer bytes than it asked for proves that the source ends
+    // right after them, so that the reader knows the end without asking again or asking for the
+    // size. False by default: a stream may deliver less at any time.
+    virtual bool endsAtShortRead() const noexcept { return false; }
+
 protected:
     ~ByteSource() = default;
 };
 
-// The bytes of an open platform file, each read one positioned system read.
+// The bytes of an open platform file, each read one positioned system read. A regular file (or
+// a disk, the other kind that can be read at an offset) fills a positioned read up to its end:
+// a read that delivers less than it asked for has reached the end. The reader never asks for
+// more than one system read delivers at once (its largest piece, 256 KiB).
 class FileByteSource final : public ByteSource {
 public:
     // file must stay open while this is used.
@@ -62,6 +70,8 @@ public:
         size = static_cast<std::uint64_t>(bytes);
         return true;
     }
+
+    bool endsAtShortRead() const noexcept override { return true; }
 
 private:
     const PAL::FileIO::UniqueFile& file;

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,8 @@ constexpr GUID SetB = {0x8F5676F7, 0xEFE7, 0x42FD, {0x96, 0x31, 0xC2, 0xBD, 0x17
 constexpr GUID SetC = {0x000000FF, 0xFFFF, 0x8000, {0x80, 0, 0, 0, 0, 0, 0, 0xFF}};
 
 // Bytes in memory that deliver at most maxPerRead at a time, fail at a chosen read, and record
-// every request.
+// every request and every question for the size; with endsShort they say, as a file does, that
+// a short read ends them.
 class MemorySource final : public ByteSource {
 public:
     explicit MemorySource(const Bytes& bytes) : bytes(bytes) {}
@@ -52,11 +54,13 @@ public:
 
     // A file or a block of memory tells its size; a stream does not.
     bool totalSize(std::uint64_t& size) override {
+        ++sizeQueries;
         if (!tellsSize)
             return false;
         size = bytes.size();
         return true;
     }
+    bool endsAtShortRead() const noexcept override { return endsShort; }
 
     struct Request {
         std::uint64_t offset;
@@ -65,8 +69,10 @@ public:
     const Bytes& bytes;
     std::size_t maxPerRead = SIZE_MAX;
     bool tellsSize = true;
+    bool endsShort = false;
     int failingRead = -1;
     std::vector<Request> requests;
+    int sizeQueries = 0;
 };
 
 // Records every call and chooses the texts of the wanted sets. A sole selector wants one set and
@@ -186,14 +192,22 @@ protected:
         for (const auto& [wanted, sole] : choices) {
             const Outcome expected = reference(path, wanted, sole);
             for (const auto sizing : {BlockCursor::Sizing::ReadAhead, BlockCursor::Sizing::Exact}) {
-                for (const std::size_t perRead : {SIZE_MAX, std::size_t{7}}) {
+                // A source that delivers all it is asked for up to its end may say that a short
+                // read ends it, as a file does.
+                for (const auto& [perRead, endsShort] :
+                     {std::pair{SIZE_MAX, false}, std::pair{std::size_t{7}, false},
+                      std::pair{SIZE_MAX, true}}) {
+                    if (endsShort && sizing == BlockCursor::Sizing::Exact)
+                        continue;
                     MemorySource source(bytes);
                     source.maxPerRead = perRead;
+                    source.endsShort = endsShort;
                     source.tellsSize = sizing == BlockCursor::Sizing::ReadAhead;
                     const std::string where = what + ", " + std::to_string(wanted.size()) +
                                               (sole ? " sole" : "") + " wanted, exact " +
                                               std::to_string(sizing == BlockCursor::Sizing::Exact) +
-                                              ", per read " + std::to_string(perRead);
+                                              ", per read " + std::to_string(perRead) +
+                                              (endsShort ? ", ends at a short read" : "");
                     // Reading every text reads every byte, so even a failing read has made the
                     // same calls by then, but for a source that tells its size, which refuses a
                     // count it cannot hold before the entries.
@@ -343,6 +357,44 @@ TEST_F(ReadDrawingTest, CutAtAnyByteReadsAsTheReference) {
                 return;
         }
     }
+}
+
+// A file ends where a read of it comes short: a drawing cut inside the window (a damaged copy)
+// costs that one read, and no question for the size, with the reason and offset of a source
+// that tells its size; one that ends where a read ended needs one empty read more.
+TEST_F(ReadDrawingTest, ADrawingCutWhereAReadEndsIsReadNoFurther) {
+    // What a source that ends at a short read gives, against one that tells its size.
+    const auto expectEndsShort = [](const Bytes& bytes, const GUID& wanted, std::size_t reads) {
+        MemorySource sized(bytes);
+        const Outcome expected = fromMemory(sized, BlockCursor::Sizing::ReadAhead, {wanted}, true);
+        MemorySource file(bytes);
+        file.endsShort = true;
+        ExpectSame(fromMemory(file, BlockCursor::Sizing::ReadAhead, {wanted}, true), expected,
+                   true, "ends at a short read");
+        EXPECT_EQ(file.requests.size(), reads);
+        EXPECT_EQ(file.sizeQueries, 0);
+        return expected;
+    };
+
+    Drawing drawing = ThreeSets(0x80, 30);
+    const Fixture::Layout at = drawing.layout();
+    // Empty, in the header, in the sentinel, in the first entry's head, in a text, and whole.
+    for (const std::optional<std::size_t> cut :
+         {std::optional<std::size_t>{0}, {0x40}, {0x80 + 3}, {at.entryOffsets[0] + 5},
+          {at.entryOffsets[1] + 30}, {at.entriesEnd - 1}, {at.entriesEnd}, {std::nullopt}}) {
+        drawing.truncateAt = cut;
+        SCOPED_TRACE("cut at " + (cut ? std::to_string(*cut) : std::string("none")));
+        expectEndsShort(drawing.bytes(), SetB, 1);
+    }
+
+    // Cut where the window's read ends, inside the last text: the read after the window
+    // delivers nothing, and proves the end, since the window's read reached it.
+    Drawing atWindow = ThreeSets(0x80, 30);
+    atWindow.entries[2].text = CountedString::Repeated(4000, u'c');
+    atWindow.truncateAt = BlockCursor::WindowSize;
+    const Outcome cutAtWindow = expectEndsShort(atWindow.bytes(), SetC, 2);
+    EXPECT_EQ(cutAtWindow.stop.reason, PTIOLITE_REASON_ENTRY_CUT);
+    EXPECT_EQ(cutAtWindow.stop.offset, BlockCursor::WindowSize);
 }
 
 // Texts that are not chosen are skipped unread beyond the buffer; a file cut inside one of them,

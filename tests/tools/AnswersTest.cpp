@@ -145,6 +145,55 @@ TEST(AskFile, IsUnreadableExactlyWhenTheLibraryCouldNotReadTheFile) {
     EXPECT_EQ(failed.reasonOffset, 4096u);
 }
 
+// A job answers file after file in one input, one facts object and one answers object, keeping
+// their room: every file's answers are those of a fresh asking, whatever the file before held (a
+// marker, a version, properties, a problem), and both layouts show the same.
+TEST(AskFile, AnswersInTheRoomOfAnotherFilesAnswersAsAfresh) {
+    using namespace PtIOLite::Fixture;
+    TempFolder folder;
+    folder.write("forgemont.qdr",
+                 ForgemontDrawing(TextProp(258, u"Designer of a rather long name") +
+                                  Prop(304, u"int", u"-7")));
+    folder.write("marlin.qdr",
+                 MarlinDrawing(TextProp(266, u"Marlin Works of a long name") + TextProp(259, u"4.2")));
+    folder.write("text.qdr", Bytes(200, 'P'));
+    Drawing cut = ForgemontDrawing(TextProp(258, u"cut"));
+    cut.truncateAt = cut.layout().entryOffsets[0] + 20;
+    folder.write("cut.qdr", cut);
+    folder.write(PtIOLite::Tools::NativePath("\xC3\xA9tage.qdr"),
+                 ForgemontDrawing(TextProp(258, u"\u00E9tage")));
+    PtIOLite::Answers::InputList inputs;
+    for (const char* leaf : {"forgemont.qdr", "marlin.qdr", "gone.qdr", "text.qdr", "cut.qdr",
+                             "\xC3\xA9tage.qdr", "marlin.qdr", "forgemont.qdr"})
+        inputs.add(FileInput(NameIn(folder, leaf)));
+    inputs.add(FileInput(std::string("name\0nul.qdr", 12)));
+
+    for (const PropertyRequest& request :
+         {PropertyRequest{}, PropertyRequest{{304, 258, 7}, false}, PropertyRequest{{304}, true}}) {
+        PtIOLite::Answers::Input input;
+        QdrFileFacts facts;
+        FileAnswers answers;
+        for (std::size_t round = 0; round < 2; ++round) {
+            for (std::size_t i = 0; i < inputs.size(); ++i) {
+                inputs.get(i, input);
+                SCOPED_TRACE(input.name);
+                const FileAnswers fresh = AskFile(inputs[i], request);
+                AskFile(input, request, facts, answers);
+                EXPECT_EQ(PtIOLite::Answers::JsonLine(answers), PtIOLite::Answers::JsonLine(fresh));
+                EXPECT_EQ(answers.problem, fresh.problem);
+                EXPECT_EQ(answers.reason, fresh.reason);
+                // The fields that the line leaves out where they are no answer.
+                EXPECT_EQ(answers.versionText, fresh.versionText);
+                EXPECT_EQ(answers.major, fresh.major);
+                EXPECT_EQ(answers.minor, fresh.minor);
+                EXPECT_EQ(answers.marlinMarker, fresh.marlinMarker);
+                EXPECT_EQ(answers.beforeDot, fresh.beforeDot);
+                EXPECT_EQ(answers.afterDot, fresh.afterDot);
+            }
+        }
+    }
+}
+
 // A walk gives a folder's drawings in the byte order of their names, a subfolder's at the place
 // of its name: names alike in their first 16 bytes and more, a name that begins another, letter
 // case, bytes above 0x7F (which sort after every ASCII byte) and names of 16 bytes exactly. No

@@ -64,7 +64,39 @@ PropertyAnswer AnswerFor(std::uint32_t id, const QdrFileFacts& facts) {
     return answer;
 }
 
+// The library's text in UTF-8, in out's room: an ASCII text, as the version and most markers
+// are, unit for byte.
+void AssignUtf8(std::string& out, const WideString& text) {
+    if (!std::all_of(text.begin(), text.end(), [](WideChar unit) { return unit < 0x80; })) {
+        out = EncodeUtf8(text, LoneSurrogates::Keep);
+        return;
+    }
+    out.resize(text.size());
+    std::transform(text.begin(), text.end(), out.begin(),
+                   [](WideChar unit) { return static_cast<char>(unit); });
+}
+
 } // namespace
+
+void FileAnswers::reset() {
+    name.clear();
+    problem.clear();
+    extension = false;
+    forgemont = false;
+    hasVersion = false;
+    versionText.clear();
+    major = 0;
+    minor = 0;
+    marlin = false;
+    marlinMarker.clear();
+    hasMarlinPair = false;
+    beforeDot = 0;
+    afterDot = 0;
+    properties.clear();
+    reason = PTIOLITE_REASON_READ_WHOLE;
+    reasonOffset = 0;
+    reasonEntry = 0;
+}
 
 bool FileAnswers::drawing() const {
     if (forgemont || marlin || hasVersion)
@@ -81,20 +113,34 @@ FileAnswers AskFile(const Input& input, const PropertyRequest& request) {
 }
 
 FileAnswers AskFile(const Input& input, const PropertyRequest& request, QdrFileFacts& facts) {
+    FileAnswers answers;
+    AskFile(input, request, facts, answers);
+    return answers;
+}
+
+void AskFile(const Input& input, const PropertyRequest& request, QdrFileFacts& facts,
+             FileAnswers& answers) {
     if (!input.problem.empty()) {
-        FileAnswers answers;
+        answers.reset();
         answers.name = input.name;
         answers.problem = input.problem;
         answers.reason = input.reason;
-        return answers;
+        return;
     }
     ReadFacts(input, facts);
-    return AnswersOf(input, request, facts);
+    AnswersOf(input, request, facts, answers);
 }
 
 FileAnswers AnswersOf(const Input& input, const PropertyRequest& request, QdrFileFacts& facts) {
-    const std::vector<std::uint32_t>& propertyIds = request.ids;
     FileAnswers answers;
+    AnswersOf(input, request, facts, answers);
+    return answers;
+}
+
+void AnswersOf(const Input& input, const PropertyRequest& request, QdrFileFacts& facts,
+               FileAnswers& answers) {
+    const std::vector<std::uint32_t>& propertyIds = request.ids;
+    answers.reset();
     answers.name = input.name;
     answers.reason = facts.reason;
     answers.reasonOffset = facts.reasonOffset;
@@ -105,17 +151,17 @@ FileAnswers AnswersOf(const Input& input, const PropertyRequest& request, QdrFil
     case PTIOLITE_REASON_NOT_OPENED:
         answers.problem =
             "cannot open " + Quoted(input.name) + ": " + SystemErrorText(facts.systemError);
-        return answers;
+        return;
     case PTIOLITE_REASON_READ_FAILED:
         answers.problem =
             "cannot read " + Quoted(input.name) + ": " + SystemErrorText(facts.systemError);
-        return answers;
+        return;
     case PTIOLITE_REASON_NOT_A_FILE:
         // Whether it is a folder, which a person names by mistake, is worth the look.
         answers.problem = ReadProblem(input);
         if (answers.readable())  // it became a plain file since
             answers.problem = "cannot open " + Quoted(input.name) + ": not a regular file";
-        return answers;
+        return;
     default:
         break;
     }
@@ -125,7 +171,7 @@ FileAnswers AnswersOf(const Input& input, const PropertyRequest& request, QdrFil
     answers.hasVersion = facts.fileVersion;
     if (answers.hasVersion) {
         // major and minor are written on some failures too; they are no answer then.
-        answers.versionText = EncodeUtf8(facts.versionText, LoneSurrogates::Keep);
+        AssignUtf8(answers.versionText, facts.versionText);
         answers.major = facts.major;
         answers.minor = facts.minor;
     }
@@ -133,7 +179,7 @@ FileAnswers AnswersOf(const Input& input, const PropertyRequest& request, QdrFil
     // The pair of a file without a marker is not reported.
     answers.marlin = facts.marlin;
     if (answers.marlin) {
-        answers.marlinMarker = EncodeUtf8(facts.marlinMarker, LoneSurrogates::Keep);
+        AssignUtf8(answers.marlinMarker, facts.marlinMarker);
         answers.hasMarlinPair = facts.marlinPairWritten;
         answers.beforeDot = facts.beforeDot;
         answers.afterDot = facts.afterDot;
@@ -153,7 +199,6 @@ FileAnswers AnswersOf(const Input& input, const PropertyRequest& request, QdrFil
             answers.properties.push_back(std::move(answer));
         }
     }
-    return answers;
 }
 
 } // namespace PtIOLite::Answers

@@ -54,6 +54,10 @@ struct FileAnswers {
     std::uint32_t reasonEntry = 0;
 
     bool readable() const { return problem.empty(); }
+    // Every answer as a new object has it, keeping the room of the texts and the list, so that
+    // one object answers file after file without allocating anew. A field added above is reset
+    // here too.
+    void reset();
     // A file counts as a drawing when the library found anything in it: an application-
     // information block with a Forgemont or Marlin answer, a file version or a property asked for
     // (with every property asked for, any Forgemont property).
@@ -76,11 +80,19 @@ FileAnswers AskFile(const Input& input, const PropertyRequest& request);
 // GUIDs); they are untouched for an input with a problem.
 FileAnswers AskFile(const Input& input, const PropertyRequest& request, QdrFileFacts& facts);
 
+// AskFile into answers (reset first), keeping their room and that of the facts: a scan that
+// keeps one of each per job answers a file without an allocation of its own.
+void AskFile(const Input& input, const PropertyRequest& request, QdrFileFacts& facts,
+             FileAnswers& answers);
+
 // The answers that the facts of the input give. A file that the library could not open or read
 // is unreadable, with the system's reason that the facts carry; one that is no plain file is
 // looked at once more, without blocking, to say whether it is a folder. The facts' texts and
 // values are moved out.
 FileAnswers AnswersOf(const Input& input, const PropertyRequest& request, QdrFileFacts& facts);
+// AnswersOf into answers (reset first), keeping their room.
+void AnswersOf(const Input& input, const PropertyRequest& request, QdrFileFacts& facts,
+               FileAnswers& answers);
 
 } // namespace PtIOLite::Answers
 

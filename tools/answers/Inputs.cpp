@@ -6,6 +6,8 @@
 #include "common/Platform.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace PtIOLite::Answers {
 
@@ -25,6 +27,27 @@ bool DriveAlone(std::string_view folder) {
     (void)folder;
     return false;
 #endif
+}
+
+// Most names are ASCII, whose bytes are their UTF-16 units: such a name goes into wide without
+// decoding. False, with wide as it was, for any other name.
+bool WidenAscii(std::string_view name, WideString& wide) {
+    // Eight bytes at a time: no byte of an ASCII name has its top bit set.
+    std::size_t at = 0;
+    for (; name.size() - at >= 8; at += 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, name.data() + at, sizeof bytes);
+        if ((bytes & 0x8080808080808080u) != 0)
+            return false;
+    }
+    for (; at < name.size(); ++at)
+        if ((name[at] & 0x80) != 0)
+            return false;
+    // Unit by unit into the room wide has: assigning the bytes as a range would make a string
+    // of them first.
+    wide.resize(name.size());
+    std::copy(name.begin(), name.end(), wide.begin());
+    return true;
 }
 
 Input Problem(const std::string& name, std::string problem,
@@ -51,14 +74,37 @@ std::string ChildName(std::string_view folder, std::string_view leaf) {
 // Whether a leaf name found in a folder has the drawing extension. The library decides; a leaf
 // that is not valid Unicode is asked about with its ill-formed bytes replaced, and then becomes
 // a problem of its own rather than being skipped unseen.
+// A folder's leaves mostly share one extension, whose answer is kept: the extension is what
+// follows a name's last dot, so leaves alike in that are alike in the answer. A leaf that holds a
+// separator or a drive's colon, which the library's split of a path reads too, and a long
+// extension are asked about whole. Kept for the thread in plain bytes (no object to destroy).
+struct KeptExtension {
+    char bytes[15];
+    unsigned char length;
+    bool known;
+    bool answer;
+};
+
 bool HasDrawingExtension(std::string_view leaf) {
+    thread_local KeptExtension kept{};
+    const bool plain = std::none_of(leaf.begin(), leaf.end(),
+                                    [](char c) { return c == '\\' || c == '/' || c == ':'; });
+    const std::size_t dot = leaf.rfind('.');
+    const std::string_view extension = dot == std::string_view::npos ? std::string_view() : leaf.substr(dot);
+    const bool keepable = plain && extension.size() <= sizeof kept.bytes;
+    if (keepable && kept.known && extension == std::string_view(kept.bytes, kept.length))
+        return kept.answer;
     thread_local WideString wide;  // kept, so that a folder of many names costs no allocation each
-    // Most names are ASCII, whose bytes are their UTF-16 units: no decoding needed.
-    if (std::all_of(leaf.begin(), leaf.end(), [](char c) { return (c & 0x80) == 0; }))
-        wide.assign(leaf.begin(), leaf.end());
-    else
+    if (!WidenAscii(leaf, wide))
         DecodeUtf8(leaf, wide, Utf8Decoding::Replace);
-    return IsPlotraneExtension(wide.c_str());
+    const bool answer = IsPlotraneExtension(wide.c_str());
+    if (keepable) {
+        std::copy(extension.begin(), extension.end(), kept.bytes);  // none for a leaf without a dot
+        kept.length = static_cast<unsigned char>(extension.size());
+        kept.known = true;
+        kept.answer = answer;
+    }
+    return answer;
 }
 
 void CollectFolder(const std::string& folder, InputList& inputs);
@@ -161,7 +207,16 @@ bool ReadFacts(const Input& input, QdrFileFacts& facts) {
     // The long form, which the library opens as it is.
     return GetQdrFileFacts(Tools::LongPath(input.nameToOpen()).c_str(), facts);
 #else
-    return GetQdrFileFactsOfSystemName(input.nameToOpen().c_str(), facts);
+    // An ASCII name, most names, goes over as its UTF-16 units, in a room kept for the thread:
+    // the library opens them as the same bytes and needs no decoding of the name for its
+    // extension. Any other name goes as the system's bytes. Up to this length the UTF-16 form
+    // opens as the bytes would, with the same error where it fails.
+    constexpr std::size_t AsciiLimit = 1024;
+    thread_local WideString wide;
+    const std::string& name = input.nameToOpen();
+    if (name.size() < AsciiLimit && WidenAscii(name, wide))
+        return GetQdrFileFacts(wide.c_str(), facts);
+    return GetQdrFileFactsOfSystemName(name.c_str(), facts);
 #endif
 }
 
@@ -184,10 +239,22 @@ std::vector<Input> CollectInputs(const std::vector<std::string>& arguments, bool
 }
 
 Input InputList::operator[](std::size_t i) const {
+    Input input;
+    get(i, input);
+    return input;
+}
+
+void InputList::get(std::size_t i, Input& input) const {
     const Item& item = items_[i];
-    if (item.whole)
-        return whole_[item.offset];
-    return Input{names_.substr(item.offset, item.length), {}, PTIOLITE_REASON_NOT_OPENED, {}, false};
+    if (item.whole) {
+        input = whole_[item.offset];
+        return;
+    }
+    input.name.assign(names_, item.offset, item.length);
+    input.problem.clear();
+    input.reason = PTIOLITE_REASON_NOT_OPENED;
+    input.opened.clear();
+    input.standardInput = false;
 }
 
 void InputList::add(Input input) {

@@ -40,6 +40,9 @@ public:
 
     // Input i, as it was added.
     Input operator[](std::size_t i) const;
+    // Input i into input, in its room: a job that keeps one Input reads file after file without
+    // allocating a name for each.
+    void get(std::size_t i, Input& input) const;
 
     void add(Input input);
     // A file of a listed folder, named FOLDER/LEAF, whose name needs no check: a listed name

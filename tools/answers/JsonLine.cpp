@@ -5,15 +5,16 @@
 #include "common/Unicode.h"
 #include "text/Utf.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace PtIOLite::Answers {
 
 using Tools::EncodeUtf8;
 using Tools::LoneSurrogates;
-using Tools::Printable;
 
 namespace {
 
@@ -38,9 +39,21 @@ void AppendEscape(std::string& out, std::uint32_t unit) {
         out += Hex[unit >> shift & 0xF];
 }
 
+// Whether an ASCII byte stands for itself in a JSON string.
+constexpr bool PlainInString(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
+
 void AppendString(std::string& out, std::string_view text) {
     out += '"';
     for (std::size_t i = 0; i < text.size();) {
+        // A run of bytes that stand for themselves, most of a text, goes at once.
+        std::size_t end = i;
+        while (end < text.size() && PlainInString(static_cast<unsigned char>(text[end])))
+            ++end;
+        if (end != i) {
+            out.append(text.data() + i, end - i);
+            i = end;
+            continue;
+        }
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             switch (c) {
@@ -149,19 +162,30 @@ public:
     ObjectWriter(const ObjectWriter&) = delete;
     ObjectWriter& operator=(const ObjectWriter&) = delete;
 
-    // Starts a field; its value is appended to out() next.
-    std::string& field(const char* name) {
+    // Starts a field, its name written at once; its value is appended to out() next.
+    template <std::size_t N>
+    std::string& field(const char (&name)[N]) {
+        char head[N + 3];  // a comma, the quoted name without its terminator, and the colon
+        std::size_t size = 0;
         if (!first_)
-            out_ += ',';
+            head[size++] = ',';
         first_ = false;
-        out_ += '"';
-        out_ += name;
-        out_ += "\":";
+        head[size++] = '"';
+        std::memcpy(head + size, name, N - 1);
+        size += N - 1;
+        head[size++] = '"';
+        head[size++] = ':';
+        out_.append(head, size);
         return out_;
     }
-    void text(const char* name, std::string_view value) { AppendString(field(name), value); }
-    void boolean(const char* name, bool value) { field(name) += value ? "true" : "false"; }
-    void null(const char* name) { field(name) += "null"; }
+    template <std::size_t N>
+    void text(const char (&name)[N], std::string_view value) { AppendString(field(name), value); }
+    template <std::size_t N>
+    void boolean(const char (&name)[N], bool value) {
+        field(name).append(value ? std::string_view("true") : std::string_view("false"));
+    }
+    template <std::size_t N>
+    void null(const char (&name)[N]) { field(name).append(std::string_view("null")); }
 
 private:
     std::string& out_;
@@ -224,11 +248,15 @@ std::string JsonString(std::string_view text) {
     return out;
 }
 
+void AppendJsonString(std::string& out, std::string_view text) { AppendString(out, text); }
+
 std::string JsonValue(const PtQdrPropVariant& value) {
     std::string out;
     AppendValue(out, value);
     return out;
 }
+
+void AppendJsonValue(std::string& out, const PtQdrPropVariant& value) { AppendValue(out, value); }
 
 std::string JsonLine(const FileAnswers& answers) {
     std::string line;
@@ -239,7 +267,13 @@ std::string JsonLine(const FileAnswers& answers) {
 void AppendJsonLine(const FileAnswers& answers, std::string& line) {
     {
         ObjectWriter object(line);
-        object.text("path", Printable(answers.name));
+        // A name of printable ASCII without quotes or backslashes, most names, is its own
+        // printable form and its own JSON string.
+        if (std::all_of(answers.name.begin(), answers.name.end(),
+                        [](char c) { return PlainInString(static_cast<unsigned char>(c)); }))
+            object.text("path", answers.name);
+        else
+            object.text("path", Tools::Printable(answers.name));
         object.boolean("readable", answers.readable());
         if (!answers.readable()) {
             object.text("error", answers.problem);

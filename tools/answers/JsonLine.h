@@ -28,10 +28,14 @@ constexpr const char* JsonLineSchemaVersion = "2";
 
 // A UTF-8 text as a JSON string, quotes included. Never fails.
 std::string JsonString(std::string_view text);
+// The same string appended to out.
+void AppendJsonString(std::string& out, std::string_view text);
 
 // A property's value as a JSON value: a string, a number (seconds since 1970 for a date-time), a
 // boolean; null for an infinite or NaN double and for a kind that is not known.
 std::string JsonValue(const PtQdrPropVariant& value);
+// The same value appended to out.
+void AppendJsonValue(std::string& out, const PtQdrPropVariant& value);
 
 // The JSON object for one file on one line, ending in "\n". The fields are described in
 // README.md.

@@ -56,11 +56,17 @@ EntryKinds::Kind KindOf(int folder, const dirent& entry, int& error) {
     return KindOfStatus(status, false);
 }
 
-// The sort key of a name (PosixFolderListing::Entry::key).
+// The sort key of a name (PosixFolderListing::Entry::key): its first 16 bytes, zeros after its
+// end, read as two big-endian numbers.
 void KeyOf(const char* name, std::size_t length, std::uint64_t (&key)[2]) {
-    key[0] = key[1] = 0;
-    for (std::size_t i = 0; i < 16; ++i)
-        key[i / 8] = key[i / 8] << 8 | (i < length ? static_cast<unsigned char>(name[i]) : 0u);
+    unsigned char bytes[16] = {};
+    std::memcpy(bytes, name, std::min<std::size_t>(length, sizeof bytes));
+    for (std::size_t half = 0; half < 2; ++half) {
+        std::uint64_t number = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            number = number << 8 | bytes[8 * half + i];
+        key[half] = number;
+    }
 }
 
 // Closes the listing on every path, an exception's included.

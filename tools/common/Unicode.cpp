@@ -1,6 +1,9 @@
 // Unicode.cpp - the printable form of a name, over the library's reading of UTF-8.
 #include "common/Unicode.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace PtIOLite::Tools {
 
 std::string Printable(std::string_view name) {
@@ -9,17 +12,35 @@ std::string Printable(std::string_view name) {
     return out;
 }
 
+namespace {
+
+// How many bytes from at on are printable ASCII, most of a name: looked at eight at a time
+// while none of them is below 0x20 or from 0x7F on (a borrow or carry between the bytes of a
+// word happens only beside such a byte, which is then found byte by byte).
+std::size_t PlainBytes(std::string_view name, std::size_t at) {
+    constexpr std::uint64_t Ones = 0x0101010101010101u;
+    const std::size_t start = at;
+    for (; name.size() - at >= 8; at += 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, name.data() + at, sizeof bytes);
+        if (((bytes | (bytes + Ones) | (bytes - 0x20 * Ones)) & 0x80 * Ones) != 0)
+            break;
+    }
+    while (at < name.size() && name[at] >= 0x20 && name[at] < 0x7F)
+        ++at;
+    return at - start;
+}
+
+} // namespace
+
 void AppendPrintable(std::string& out, std::string_view name) {
     static constexpr char Hex[] = "0123456789ABCDEF";
-    out.reserve(out.size() + name.size());
     for (std::size_t at = 0; at < name.size();) {
-        // Printable ASCII, most of a name, goes as it is.
-        const auto plain = [](char c) { return c >= 0x20 && c < 0x7F; };
-        if (plain(name[at])) {
+        // Printable ASCII goes as it is.
+        if (const std::size_t plain = PlainBytes(name, at); plain != 0) {
             const std::size_t start = at;
-            while (at < name.size() && plain(name[at]))
-                ++at;
-            out.append(name, start, at - start);
+            at += plain;
+            out.append(name.data() + start, plain);
             continue;
         }
         const PtIOLite::Text::Utf8Sequence sequence = PtIOLite::Text::ReadUtf8Sequence(name, at, false);

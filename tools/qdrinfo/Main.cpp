@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -110,6 +111,16 @@ private:
     std::size_t shown_ = 0;
 };
 
+// Standard output into a pipe or file in pieces of 64 KiB, what a pipe holds, rather than the
+// C library's 4 KiB: a scan's text of 160 bytes a file then costs a write per 400 files, not
+// per 25, and the reader of a pipe is woken as rarely (measured: 0.94 of the time of a scan
+// of 10,000 drawings into a pipe). A terminal keeps its line at a time.
+void UseLargeOutputBuffer() {
+    static char buffer[1 << 16];
+    if (!IsTerminal(stdout))
+        std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+}
+
 // Thrown when standard output fails (a full disk, a closed pipe with SIGPIPE ignored): no file
 // after it is read, since its answers would go nowhere.
 struct OutputFailure {};
@@ -125,9 +136,9 @@ void WriteOutput(Progress& progress, std::string_view text, bool flush) {
         throw OutputFailure{};
 }
 
-void WriteMessage(Progress& progress, std::string_view message) {
+// A message on standard error, as it is.
+void WriteMessageLine(Progress& progress, std::string_view message) {
     progress.erase();
-    std::fflush(stdout);  // keeps the order when both streams go to one place
     std::string line = "qdrinfo: ";
     line += message;
     line += '\n';
@@ -135,19 +146,65 @@ void WriteMessage(Progress& progress, std::string_view message) {
     std::fflush(stderr);
 }
 
+// A message on standard error after the answers before it. The answers held until now go out
+// first, which keeps the order when both streams go to one place; where they fail to, the run
+// ends as at any failed write, before this message.
+void WriteMessage(Progress& progress, std::string_view message) {
+    progress.erase();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw OutputFailure{};
+    WriteMessageLine(progress, message);
+}
+
+// What a job keeps from one file to the next.
+struct Reading {
+    Input input;
+    PtIOLite::QdrFileFacts facts;
+    FileAnswers answers;
+};
+
+// One Reading for each thread that reads files, made at its first file and released with this,
+// after the scan, when every thread has ended. A thread finds its own through a plain pointer of
+// its own rather than a thread_local object: MinGW's runtime may destroy such an object at the
+// end of its thread after its storage is gone.
+class Readings {
+public:
+    Reading& mine() {
+        thread_local const Readings* owner = nullptr;
+        thread_local Reading* reading = nullptr;
+        if (owner != this) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            all_.push_back(std::make_unique<Reading>());
+            reading = all_.back().get();
+            owner = this;
+        }
+        return *reading;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Reading>> all_;
+};
+
 // Answers every input and writes the summary; throws OutputFailure when standard output fails.
 void AnswerInputs(const Options& options, const InputList& inputs, Progress& progress,
                   Tally& tally) {
     const bool stdoutIsTerminal = IsTerminal(stdout);
+    Readings readings;
     // Each job makes its file's part of the output itself, straight into what carries it to the
     // main process, so that the main process only hands the parts on in order.
     RunRecordJobs<Tally>(
         inputs.size(), options.jobs, std::max(1u, std::thread::hardware_concurrency()),
         [&](std::size_t i, std::string& record) {
-            const Input input = inputs[i];
-            const FileAnswers answers =
-                input.standardInput ? PtIOLite::Qdrinfo::AskStream(stdin, input, options.properties)
-                                    : AskFile(input, options.properties);
+            // Each job keeps its input, facts and answers from file to file, with their room.
+            Reading& reading = readings.mine();
+            inputs.get(i, reading.input);
+            const Input& input = reading.input;
+            FileAnswers& answers = reading.answers;
+            if (input.standardInput)
+                answers = PtIOLite::Qdrinfo::AskStream(stdin, input, options.properties);
+            else
+                AskFile(input, options.properties, reading.facts, answers);
             Tally counts;
             counts.add(answers);
             BeginOutcome(record, counts, answers.problem);
@@ -214,7 +271,7 @@ int Run(const Options& options) {
         AnswerInputs(options, inputs, progress, tally);
     } catch (const OutputFailure&) {
         // A full disk or a closed pipe must not pass for a complete answer.
-        WriteMessage(progress, "cannot write standard output");
+        WriteMessageLine(progress, "cannot write standard output");
         return ExitFailure;
     }
     return tally.exitStatus();
@@ -224,6 +281,7 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
     UseUtf8Output();
+    UseLargeOutputBuffer();
     try {
         Options options;
         options.jobs = std::max(1u, std::thread::hardware_concurrency());
