@@ -8,7 +8,6 @@
 
 #include "answers/FileAnswers.h"
 #include "answers/Inputs.h"
-#include "common/Unicode.h"
 
 #include <cxxabi.h>
 #include <pthread.h>
@@ -79,10 +78,10 @@ auto WithoutInterpreterLock(Action action) {
     }
 }
 
-// One file's answers, with its name as the path field shows it, made on the reading thread.
+// One file's answers, with the texts of its dict, made on the reading thread.
 struct ScannedFile {
     FileAnswers answers;
-    std::string shownPath;
+    DictTexts texts;
 };
 
 // One run of consecutive files: read by one thread, then taken whole by the consumer.
@@ -136,7 +135,7 @@ public:
             takeRun();
         }
         const ScannedFile& file = current_[position_++];
-        return FactsDict(file.answers, file.shownPath);
+        return FactsDict(file.answers, file.texts);
     }
 
     // Stops the threads, waiting for the files they are reading; the iterator is then exhausted.
@@ -243,8 +242,8 @@ private:
                 answers.reserve(end - first);
                 for (std::size_t index = first; index < end && !stopping_; ++index) {
                     FileAnswers file = Answers::AskFile(inputs_[index], EveryProperty);
-                    std::string shownPath = Tools::Printable(file.name);
-                    answers.push_back({std::move(file), std::move(shownPath)});
+                    DictTexts texts(file);
+                    answers.push_back({std::move(file), std::move(texts)});
                 }
             } catch (...) {
                 failure = std::current_exception();
