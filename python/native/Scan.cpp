@@ -5,11 +5,11 @@
 
 #include "Arguments.h"
 #include "Facts.h"
+#include "InterpreterLock.h"
 
 #include "answers/FileAnswers.h"
 #include "answers/Inputs.h"
 
-#include <cxxabi.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -57,25 +57,6 @@ const Answers::PropertyRequest EveryProperty{{}, true};
 // Where the kernel cannot (before Linux 5.9) the thread shares the process's table.
 void OwnDescriptorTable() noexcept {
     static_cast<void>(close_range(3, ~0U, CLOSE_RANGE_UNSHARE));
-}
-
-// Gives what action gives, run with the interpreter lock released. Not pybind11's guard object:
-// a finalizing interpreter ends a thread that takes the lock again (a daemon thread of the
-// caller) by unwinding it, which the guard's destructor, being noexcept, would turn into an
-// abort of the process.
-template <typename Action>
-auto WithoutInterpreterLock(Action action) {
-    PyThreadState* const state = PyEval_SaveThread();
-    try {
-        auto result = action();
-        PyEval_RestoreThread(state);
-        return result;
-    } catch (abi::__forced_unwind&) {
-        throw;  // the thread is being ended while it takes the lock
-    } catch (...) {
-        PyEval_RestoreThread(state);
-        throw;
-    }
 }
 
 // One file's answers, with the texts of its dict, made on the reading thread.
