@@ -10,6 +10,7 @@
 #include "answers/FileAnswers.h"
 #include "answers/Inputs.h"
 
+#include <cxxabi.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <utility>
@@ -98,11 +100,11 @@ public:
     LocalScan(const LocalScan&) = delete;
     LocalScan& operator=(const LocalScan&) = delete;
 
-    // The next file's dict; StopIteration after the last, and after close.
+    // The next file's dict; null after the last, and after close.
     py::object next() {
         while (position_ == current_.size()) {
             if (closed_)
-                throw py::stop_iteration();
+                return {};
             if (failure_) {
                 // The scan ends with the failure: the files after it are not given.
                 const std::exception_ptr failure = std::exchange(failure_, nullptr);
@@ -111,7 +113,7 @@ public:
             }
             if (taken_ == runCount_) {
                 finish();
-                throw py::stop_iteration();
+                return {};
             }
             takeRun();
         }
@@ -263,30 +265,138 @@ private:
     std::exception_ptr failure_;
 };
 
-std::unique_ptr<LocalScan> MakeScan(py::iterable paths, bool recursive, std::size_t jobs) {
+std::unique_ptr<LocalScan> MakeScan(py::handle paths, bool recursive, std::size_t jobs) {
     if (jobs == 0)
         throw py::value_error("jobs must be 1 or more");
     std::vector<std::string> names;
-    for (py::handle path : paths)
+    for (py::handle path : py::reinterpret_borrow<py::iterable>(paths))
         names.push_back(FileName(path));
     std::vector<Input> inputs = WithoutInterpreterLock(
         [&names, recursive] { return Answers::CollectInputs(names, recursive); });
     return std::make_unique<LocalScan>(std::move(inputs), jobs);
 }
 
+// The scan as Python sees it: an object of a type of its own, whose iterator slot gives each dict
+// straight from the scan. A class of pybind11 would have every file's next() looked up as a
+// method and called through pybind11's dispatcher (and a generator around it to close the scan
+// on an exception), which cost the caller's thread a third of what it spent beside the dicts.
+struct ScanObject {
+    PyObject_HEAD
+    LocalScan* scan;
+};
+
+// The exception being handled as the Python error that pybind11 would make of it.
+void SetPythonError() {
+    try {
+        throw;
+    } catch (py::error_already_set& error) {
+        error.restore();
+    } catch (const py::builtin_exception& error) {
+        error.set_error();
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (const std::exception& error) {
+        PyErr_SetString(PyExc_RuntimeError, error.what());
+    } catch (...) {
+        PyErr_SetString(PyExc_RuntimeError, "unknown exception in the scan");
+    }
+}
+
+// What action gives, or null with the Python error of its exception. A thread that a finalizing
+// interpreter ends passes through: the slots are called from the interpreter's own frames.
+template <typename Action>
+PyObject* CalledFromPython(Action action) {
+    try {
+        return action();
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        SetPythonError();
+        return nullptr;
+    }
+}
+
+LocalScan& ScanOf(PyObject* self) { return *reinterpret_cast<ScanObject*>(self)->scan; }
+
+PyObject* NewScan(PyTypeObject* type, PyObject* args, PyObject* keywords) {
+    static const char* names[] = {"paths", "recursive", "jobs", nullptr};
+    PyObject* paths = nullptr;
+    int recursive = 0;
+    PyObject* jobs = nullptr;
+    if (!PyArg_ParseTupleAndKeywords(args, keywords, "OpO:_LocalScan", const_cast<char**>(names),
+                                     &paths, &recursive, &jobs))
+        return nullptr;
+    return CalledFromPython([&]() -> PyObject* {
+        std::unique_ptr<LocalScan> scan =
+            MakeScan(paths, recursive != 0, py::cast<std::size_t>(py::handle(jobs)));
+        PyObject* const self = type->tp_alloc(type, 0);
+        if (self == nullptr)
+            return nullptr;
+        reinterpret_cast<ScanObject*>(self)->scan = scan.release();
+        return self;
+    });
+}
+
+void DeleteScan(PyObject* self) {
+    // The threads are stopped and joined: they never take the interpreter lock.
+    delete reinterpret_cast<ScanObject*>(self)->scan;
+    PyTypeObject* const type = Py_TYPE(self);
+    type->tp_free(self);
+    Py_DECREF(type);
+}
+
+PyObject* NextOfScan(PyObject* self) {
+    return CalledFromPython([self]() -> PyObject* {
+        LocalScan& scan = ScanOf(self);
+        try {
+            return scan.next().release().ptr();
+        } catch (abi::__forced_unwind&) {
+            throw;
+        } catch (...) {
+            // An exception out of the iterator (an interrupt among them) ends the scan.
+            const std::exception_ptr failure = std::current_exception();
+            scan.close();
+            std::rethrow_exception(failure);
+        }
+    });
+}
+
+PyObject* CloseScan(PyObject* self, PyObject*) {
+    return CalledFromPython([self]() -> PyObject* {
+        ScanOf(self).close();
+        Py_RETURN_NONE;
+    });
+}
+
+PyMethodDef ScanMethods[] = {
+    {"close", CloseScan, METH_NOARGS,
+     "Stops the threads, waiting for the files they are reading; next() then raises "
+     "StopIteration."},
+    {nullptr, nullptr, 0, nullptr}};
+
+PyType_Slot ScanSlots[] = {
+    {Py_tp_doc, const_cast<char*>(
+                    "_LocalScan(paths, recursive, jobs): the facts dicts of the files that paths "
+                    "stand for, listed when it is made, read on jobs threads of its own from the "
+                    "first next(), in the order of the list. An exception out of next(), close() "
+                    "and dropping it stop the threads.")},
+    {Py_tp_new, reinterpret_cast<void*>(NewScan)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(DeleteScan)},
+    {Py_tp_iter, reinterpret_cast<void*>(PyObject_SelfIter)},
+    {Py_tp_iternext, reinterpret_cast<void*>(NextOfScan)},
+    {Py_tp_methods, ScanMethods},
+    {0, nullptr}};
+
+PyType_Spec ScanSpec = {"ptiolite._ptiolite._LocalScan", sizeof(ScanObject), 0,
+                        Py_TPFLAGS_DEFAULT, ScanSlots};
+
 } // namespace
 
 void RegisterScan(py::module_& module) {
-    py::class_<LocalScan>(module, "_LocalScan",
-                          "The facts dicts of the files that paths stand for, listed when it is "
-                          "made, read on jobs threads of its own from the first next(), in the "
-                          "order of the list.")
-        .def(py::init(&MakeScan), py::arg("paths"), py::arg("recursive"), py::arg("jobs"))
-        .def("__iter__", [](py::object self) { return self; })
-        .def("__next__", &LocalScan::next)
-        .def("close", &LocalScan::close,
-             "Stops the threads, waiting for the files they are reading; next() then raises "
-             "StopIteration.");
+    PyObject* const type = PyType_FromSpec(&ScanSpec);
+    if (type == nullptr)
+        throw py::error_already_set();
+    module.add_object("_LocalScan", py::reinterpret_steal<py::object>(type));
 }
 
 } // namespace PtIOLite::Python

@@ -53,7 +53,9 @@ def scan(paths_or_folders, client=None, recursive=True, jobs=None, partition_siz
     if isinstance(paths_or_folders, (str, bytes, os.PathLike)):
         paths_or_folders = [paths_or_folders]
     if client is None:
-        return _scan_local(_ptiolite._LocalScan(paths_or_folders, recursive, thread_count(jobs)))
+        # The native scan is the iterator itself: it stops its threads when it is closed, when
+        # an exception leaves it and when it is dropped.
+        return _ptiolite._LocalScan(paths_or_folders, recursive, thread_count(jobs))
     inputs = _ptiolite._collect_inputs(paths_or_folders, recursive)
     return _scan_cluster(inputs, client, partition_size, worker_wait)
 
@@ -71,13 +73,6 @@ def thread_count(jobs):
     if count > MAX_JOBS:
         raise ValueError(f"jobs must be {MAX_JOBS} or fewer, not {count}")
     return count
-
-
-def _scan_local(files):
-    # The generator closes the scan when it ends, by an exception too, or is dropped: no thread
-    # of the scan outlives it.
-    with contextlib.closing(files):
-        yield from files
 
 
 def local_chunks(function, items, jobs, chunk_size, thread_name):
