@@ -336,6 +336,17 @@ PYBIND11_MODULE(_ptiolite, module) {
     module.def("_read_inputs", &ReadInputs, py::arg("inputs"), py::arg("folder") = py::none());
     RegisterRows(module);
     RegisterScan(module);
-    module.attr("FORGEMONT_SET") =
-        py::module_::import("uuid").attr("UUID")(py::arg("bytes") = ForgemontSetBytes());
+    // FORGEMONT_SET is made when it is first asked for: the uuid module it needs takes a tenth
+    // of the package's import, which the queries and a scan do without.
+    // The function is the module's own: the module outlives it, and is held borrowed.
+    const py::handle self = module;
+    module.def("__getattr__", [self](const std::string& name) -> py::object {
+        if (name != "FORGEMONT_SET")
+            throw py::attribute_error("module 'ptiolite._ptiolite' has no attribute '" + name +
+                                      "'");
+        const py::object set =
+            py::module_::import("uuid").attr("UUID")(py::arg("bytes") = ForgemontSetBytes());
+        self.attr("FORGEMONT_SET") = set;
+        return set;
+    });
 }
