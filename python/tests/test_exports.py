@@ -194,7 +194,9 @@ def test_an_index_that_raises_keeps_its_error(raised):
 
 # Every call that lets go of the interpreter lock, by name, each asked of a path: a script's
 # table, which its argv gives the path (a copy of the Forgemont sample) and the same file under a
-# name that is no UTF-8, for the calls that open such a name by another way.
+# name that is no UTF-8, for the calls that open such a name by another way. The arguments are
+# passed by position: pybind11 copies a call's keywords into a dict of its own, which a thread
+# that the ending interpreter stops would free without the lock.
 QUERIES = textwrap.dedent("""
     import io, os, sys, threading, time
     import ptiolite
@@ -213,8 +215,8 @@ QUERIES = textwrap.dedent("""
         "collect_inputs": lambda p: _ptiolite._collect_inputs([p], False),
         "read_inputs": lambda p: _ptiolite._read_inputs([(os.fsencode(p), None)]),
         "index_rows": lambda p: _ptiolite._index_rows([(os.fsencode(p), None, 0, None)]),
-        "facts_from_bytes": lambda p: ptiolite.facts_from_bytes(data, name=p),
-        "facts_of_a_file_object": lambda p: ptiolite.facts(io.BytesIO(data), name=p),
+        "facts_from_bytes": lambda p: ptiolite.facts_from_bytes(data, p),
+        "facts_of_a_file_object": lambda p: ptiolite.facts(io.BytesIO(data), p),
     }
 """)
 QUERY_NAMES = ["has_drawing_extension", "is_forgemont", "forgemont_version", "marlin",
