@@ -70,6 +70,7 @@ struct ScannedFile {
 // One run of consecutive files: read by one thread, then taken whole by the consumer.
 struct Run {
     std::vector<ScannedFile> answers;
+    std::size_t reader = 0;  // the thread that read it
     // Why the run stopped short (an allocation failure of the library): raised once the answers
     // before it have been given.
     std::exception_ptr failure;
@@ -153,8 +154,9 @@ private:
         started_ = true;
         try {
             threads_.reserve(threadCount_);
+            spent_.resize(threadCount_);
             for (std::size_t index = 0; index < threadCount_; ++index)
-                threads_.emplace_back([this] { work(); });
+                threads_.emplace_back([this, index] { work(index); });
         } catch (...) {
             // Without all of its threads the scan cannot give every file: it ends here.
             closed_ = true;
@@ -174,9 +176,17 @@ private:
                 std::unique_lock<std::mutex> lock(mutex_);
                 if (!ready_.wait_for(lock, SignalCheck, [&run] { return run.done; }))
                     return false;
-                // The answers given already go back to the slot, for the thread that fills it
-                // next to free outside the interpreter lock.
+                // The answers given already go back to the thread that read them, to be freed
+                // outside the interpreter lock by that thread: freed by another, their memory
+                // goes back to a heap arena that its own thread takes for every file too, and
+                // the two wait for each other's lock.
+                if (taken_ > 0) {
+                    std::vector<ScannedFile> given;
+                    given.swap(current_);
+                    spent_[currentReader_].push_back(std::move(given));
+                }
                 current_.swap(run.answers);
+                currentReader_ = run.reader;
                 failure_ = std::exchange(run.failure, nullptr);
                 run.done = false;
                 ++taken_;
@@ -194,11 +204,12 @@ private:
 
     // A thread of the pool: claims the next run while the ring has room for it, reads it, and
     // hands it over.
-    void work() {
+    void work(std::size_t reader) {
         // Named for those who look at the process's threads (top -H, a debugger, the tests).
         pthread_setname_np(pthread_self(), "ptiolite-scan");
         OwnDescriptorTable();
         std::vector<ScannedFile> answers;
+        std::vector<std::vector<ScannedFile>> spent;
         for (;;) {
             std::size_t run = 0;
             bool last = false;
@@ -211,13 +222,18 @@ private:
                     return;
                 run = claimed_++;
                 last = claimed_ == runCount_;
-                answers.swap(ring_[run % ring_.size()].answers);
+                spent.swap(spent_[reader]);
             }
             if (last)
                 space_.notify_all();  // the threads waiting for room have nothing left to read
+            // The runs of this thread that the consumer has given: freed here, one of them kept
+            // empty to be filled again.
+            if (!spent.empty()) {
+                answers = std::move(spent.back());
+                spent.pop_back();
+            }
+            spent.clear();
             answers.clear();
-            // The run's slot was given back by the consumer, with the answers it has given from
-            // it: this thread alone frees them and fills the slot.
             std::exception_ptr failure;
             const std::size_t first = run * runFiles_;
             const std::size_t end = std::min(first + runFiles_, inputs_.size());
@@ -235,6 +251,7 @@ private:
                 const std::lock_guard<std::mutex> lock(mutex_);
                 Run& slot = ring_[run % ring_.size()];
                 slot.answers.swap(answers);
+                slot.reader = reader;
                 slot.failure = failure;
                 slot.done = true;
             }
@@ -251,6 +268,8 @@ private:
     std::condition_variable ready_;  // a run is done: the consumer may take it
     std::condition_variable space_;  // a run was taken: a thread may claim another
     std::vector<Run> ring_;
+    // For each thread, the runs it read that the consumer has given.
+    std::vector<std::vector<std::vector<ScannedFile>>> spent_;
     std::size_t claimed_ = 0;  // runs claimed by the threads
     std::size_t taken_ = 0;    // runs taken by the consumer
     // Set under mutex_ for the waits; read without it between two files.
@@ -261,6 +280,7 @@ private:
     bool started_ = false;
     bool closed_ = false;
     std::vector<ScannedFile> current_;
+    std::size_t currentReader_ = 0;  // the thread that read current_
     std::size_t position_ = 0;
     std::exception_ptr failure_;
 };
