@@ -303,6 +303,9 @@ std::unique_ptr<LocalScan> MakeScan(py::handle paths, bool recursive, std::size_
 struct ScanObject {
     PyObject_HEAD
     LocalScan* scan;
+    // A thread is in next() or close(), which let go of the interpreter lock while they wait:
+    // another thread is refused until it is done, as a generator refuses it.
+    bool busy;
 };
 
 // The exception being handled as the Python error that pybind11 would make of it.
@@ -336,7 +339,20 @@ PyObject* CalledFromPython(Action action) {
     }
 }
 
-LocalScan& ScanOf(PyObject* self) { return *reinterpret_cast<ScanObject*>(self)->scan; }
+// What action gives with the scan of self, or null with ValueError while another thread is in a
+// call of the scan.
+template <typename Action>
+PyObject* WithScan(PyObject* self, Action action) {
+    ScanObject& object = *reinterpret_cast<ScanObject*>(self);
+    if (object.busy) {
+        PyErr_SetString(PyExc_ValueError, "the scan is already being read by another thread");
+        return nullptr;
+    }
+    object.busy = true;
+    PyObject* const result = CalledFromPython([&object, &action] { return action(*object.scan); });
+    object.busy = false;
+    return result;
+}
 
 PyObject* NewScan(PyTypeObject* type, PyObject* args, PyObject* keywords) {
     static const char* names[] = {"paths", "recursive", "jobs", nullptr};
@@ -353,6 +369,7 @@ PyObject* NewScan(PyTypeObject* type, PyObject* args, PyObject* keywords) {
         if (self == nullptr)
             return nullptr;
         reinterpret_cast<ScanObject*>(self)->scan = scan.release();
+        reinterpret_cast<ScanObject*>(self)->busy = false;
         return self;
     });
 }
@@ -366,8 +383,7 @@ void DeleteScan(PyObject* self) {
 }
 
 PyObject* NextOfScan(PyObject* self) {
-    return CalledFromPython([self]() -> PyObject* {
-        LocalScan& scan = ScanOf(self);
+    return WithScan(self, [](LocalScan& scan) -> PyObject* {
         try {
             return scan.next().release().ptr();
         } catch (abi::__forced_unwind&) {
@@ -382,8 +398,8 @@ PyObject* NextOfScan(PyObject* self) {
 }
 
 PyObject* CloseScan(PyObject* self, PyObject*) {
-    return CalledFromPython([self]() -> PyObject* {
-        ScanOf(self).close();
+    return WithScan(self, [](LocalScan& scan) -> PyObject* {
+        scan.close();
         Py_RETURN_NONE;
     });
 }
