@@ -49,6 +49,8 @@ else:
     def __dir__():
         return sorted({*globals(), "FORGEMONT_SET", *_INDEX_NAMES})
 
+del TYPE_CHECKING
+
 __all__ = [
     "FORGEMONT_SET",
     "ForgemontVersion",
