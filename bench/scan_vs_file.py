@@ -17,12 +17,17 @@ samples, one quarter each, made in a temporary folder that is removed at the end
    and unmounted after it, also on failure. Skipped, with the reason, where FUSE is missing.
 4. The Python package's local pool, `ptiolite.scan(FOLDER, jobs=N)`, against
    `qdrinfo --json --all -r -j N` over the same LOCAL drawings, both from --python-build (the
-   package is built by the presets linux and linux-clang). Skipped where it is not built.
+   package is built by the presets linux and linux-clang), for N of --python-jobs (1 and 8),
+   with TZ unset and TZ=UTC (--python-zones). Skipped where it is not built.
+
+--drawings FOLDER reads the drawings of FOLDER for the page cache and the Python tables instead
+of making LOCAL of them (it is only read).
 
 Usage: bench/scan_vs_file.py [--build build/linux-bench] [--python-build build/linux]
                              [--count 10000] [--local-count 100000] [--share-count 2000]
                              [--runs 7] [--share-runs 5] [--jobs 1,8,CORES,32,128]
                              [--delay-us 1000] [--only file,local,share,python]
+                             [--python-jobs 1,8] [--python-zones unset,UTC] [--drawings FOLDER]
 """
 
 import argparse
@@ -39,12 +44,19 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PYTHON = "/usr/bin/python3"  # Debian's, for which the package is built
 
-# Reads every file that ptiolite.scan lists, and prints its own time for the scan alone.
+# Reads every file that ptiolite.scan lists, and prints its own times: for the scan alone, to
+# its first dict (the listing, the first run's reading), and of the caller's thread's processor
+# while it takes the dicts.
 PYTHON_SCAN = """
 import sys, time, ptiolite
 start = time.perf_counter()
-count = sum(1 for _ in ptiolite.scan(sys.argv[1], jobs=int(sys.argv[2])))
-print(count, time.perf_counter() - start)
+files = ptiolite.scan(sys.argv[1], jobs=int(sys.argv[2]))
+next(files)
+first = time.perf_counter()
+busy = time.thread_time()
+count = 1 + sum(1 for _ in files)
+busy = time.thread_time() - busy
+print(count, time.perf_counter() - start, first - start, busy)
 """
 
 
@@ -213,7 +225,7 @@ def share_table(options, build, qdrinfo, work, count, jobs_list):
         server.stderr.close()
 
 
-def python_table(options, folder, count, jobs_list):
+def python_table(options, folder, count):
     build = options.python_build
     package = os.path.join(build, "python")
     qdrinfo = os.path.join(build, "tools", "qdrinfo", "qdrinfo")
@@ -222,25 +234,38 @@ def python_table(options, folder, count, jobs_list):
         print(f"{title}: skipped, {package} holds no package (build the preset linux)")
         print()
         return
-    env = dict(os.environ, PYTHONPATH=package)
+    jobs_list = [int(text) for text in options.python_jobs.split(",")]
+    zones = options.python_zones.split(",")
     commands = {}
     for jobs in jobs_list:
         commands[f"python {jobs}"] = [PYTHON, "-c", PYTHON_SCAN, folder, str(jobs)]
         commands[f"qdrinfo {jobs}"] = [qdrinfo, "--json", "--all", "-r", "-j", str(jobs), folder]
+    results = {}
     # How busy the machine was, beside this table's own processes: the load before and after.
     before = os.getloadavg()[0]
-    results = in_turns(commands, options.runs, env)
+    for zone in zones:
+        env = dict(os.environ, PYTHONPATH=package)
+        env.pop("TZ", None)
+        if zone != "unset":
+            env["TZ"] = zone
+        results[zone] = in_turns(commands, options.runs, env)
     after = os.getloadavg()[0]
     print(f"{title}, {options.runs} runs, both from {build}; load average {before:.1f} before, "
           f"{after:.1f} after")
     print()
-    print("| jobs | qdrinfo files/s | scan() files/s | scan() alone files/s | scan() / qdrinfo |")
-    print("|---|---|---|---|---|")
+    print("| jobs | TZ | qdrinfo files/s | scan() files/s | scan() alone files/s | first dict | "
+          "caller's thread a file | scan() / qdrinfo |")
+    print("|---|---|---|---|---|---|---|---|")
     for jobs in jobs_list:
-        alone = statistics.median(float(run[2].split()[1]) for run in results[f"python {jobs}"])
-        print(f"| {jobs} | {count / wall(results[f'qdrinfo {jobs}']):,.0f} | "
-              f"{count / wall(results[f'python {jobs}']):,.0f} | {count / alone:,.0f} | "
-              f"{ratio(results, f'qdrinfo {jobs}', f'python {jobs}'):.2f} |")
+        for zone in zones:
+            runs = results[zone]
+            scans = [run[2].split() for run in runs[f"python {jobs}"]]
+            alone, first, busy = (statistics.median(float(fields[i]) for fields in scans)
+                                  for i in (1, 2, 3))
+            print(f"| {jobs} | {zone} | {count / wall(runs[f'qdrinfo {jobs}']):,.0f} | "
+                  f"{count / wall(runs[f'python {jobs}']):,.0f} | {count / alone:,.0f} | "
+                  f"{first * 1e3:.0f} ms | {busy / count * 1e6:.2f} µs | "
+                  f"{ratio(runs, f'qdrinfo {jobs}', f'python {jobs}'):.2f} |")
     print()
 
 
@@ -261,6 +286,10 @@ def main():
     parser.add_argument("--delay-us", type=int, default=1000,
                         help="the share's delay before it answers an open or a read")
     parser.add_argument("--only", default="file,local,share,python", help="the tables to make")
+    parser.add_argument("--python-jobs", default="1,8", help="job counts of the Python table")
+    parser.add_argument("--python-zones", default="unset,UTC",
+                        help="TZ of the Python table's runs (unset: none)")
+    parser.add_argument("--drawings", help="a folder of drawings to read instead of making them")
     options = parser.parse_args()
     tables = set(options.only.split(","))
     jobs_list = [int(text) for text in options.jobs.split(",")]
@@ -276,12 +305,13 @@ def main():
         if "share" in tables:
             share_table(options, options.build, qdrinfo, work, options.share_count, jobs_list)
         if tables & {"local", "python"}:
-            folder = os.path.join(work, "local")
-            count = len(make_drawings(options.build, folder, options.local_count))
+            folder = options.drawings or os.path.join(work, "local")
+            count = (len(os.listdir(folder)) if options.drawings else
+                     len(make_drawings(options.build, folder, options.local_count)))
             if "local" in tables:
                 local_table(options, options.build, qdrinfo, folder, count, jobs_list)
             if "python" in tables:
-                python_table(options, folder, count, [1, 8])
+                python_table(options, folder, count)
     return 0
 
 

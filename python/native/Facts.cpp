@@ -8,6 +8,8 @@
 #include <datetime.h>
 
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -17,13 +19,14 @@ namespace PtIOLite::Python {
 namespace py = pybind11;
 using Answers::FileAnswers;
 using Answers::PropertyAnswer;
+using Tools::AppendPrintable;
 using Tools::DecodeUtf8;
 using Tools::EncodeUtf8;
 using Tools::LoneSurrogates;
 using Tools::Printable;
 using Tools::Utf8Decoding;
 
-py::str Utf8Text(const std::string& text) {
+py::str Utf8Text(std::string_view text) {
     PyObject* str = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()),
                                          "surrogatepass");
     if (str == nullptr)
@@ -67,6 +70,43 @@ const py::object& Word(const char* word) {
             return object;
     words->emplace_back(word, Key(word));
     return words->back().second;
+}
+
+// The dicts' shapes: each holds the keys of a kind of dict in the order of the JSON line, every
+// value None. A dict is made as a copy of its shape, which is laid out at once for all of its
+// keys, and then given its values: a dozen fields do not make a dict grow three times.
+struct Shapes {
+    py::object readable, unreadable, version, property, timeProperty;
+};
+
+py::object Shape(std::initializer_list<const py::object*> keys) {
+    py::dict shape;
+    for (const py::object* key : keys)
+        if (PyDict_SetItem(shape.ptr(), key->ptr(), Py_None) != 0)
+            throw py::error_already_set();
+    return std::move(shape);
+}
+
+const Shapes& DictShapes() {
+    // Made under the interpreter lock and kept for the life of the process, as the keys are.
+    static const Shapes* shapes = [] {
+        const Keys& k = DictKeys();
+        return new Shapes{
+            Shape({&k.path, &k.readable, &k.extension, &k.drawing, &k.forgemont, &k.version,
+                   &k.marlin, &k.marlinMarker, &k.marlinPair, &k.props, &k.reason}),
+            Shape({&k.path, &k.readable, &k.error, &k.reason}),
+            Shape({&k.text, &k.major, &k.minor}),
+            Shape({&k.id, &k.kind, &k.value}),
+            Shape({&k.id, &k.kind, &k.value, &k.utc})};
+    }();
+    return *shapes;
+}
+
+py::dict CopyOf(const py::object& shape) {
+    PyObject* const dict = PyDict_Copy(shape.ptr());
+    if (dict == nullptr)
+        throw py::error_already_set();
+    return py::reinterpret_steal<py::dict>(dict);
 }
 
 void Set(py::dict& dict, const py::object& key, const py::object& value) {
@@ -167,15 +207,21 @@ std::int64_t SecondsOfValue(py::handle value) {
     return Answers::SecondsOf(fields) - offsetSeconds;
 }
 
-py::dict PropertyDict(const PropertyAnswer& property) {
+py::dict PropertyDict(const PropertyAnswer& property, const DictTexts::Span& text,
+                      const DictTexts& texts) {
     const Keys& keys = DictKeys();
-    py::dict dict;
+    const std::uint32_t kind = property.value.kind();
+    py::dict dict = CopyOf(kind == PtQdrPropVariant::KindTime ? DictShapes().timeProperty
+                                                               : DictShapes().property);
     Set(dict, keys.id, py::int_(property.id));
-    Set(dict, keys.kind, Word(Answers::KindName(property.value.kind())));
-    Set(dict, keys.value, PropertyValue(property.value));
-    if (property.value.kind() == PtQdrPropVariant::KindTime) {
-        const std::string utc = Answers::UtcText(property.value.getTime());
-        Set(dict, keys.utc, utc.empty() ? py::object(py::none()) : py::object(Utf8Text(utc)));
+    Set(dict, keys.kind, Word(Answers::KindName(kind)));
+    if (kind == PtQdrPropVariant::KindString) {
+        Set(dict, keys.value, texts.str(text));
+    } else {
+        Set(dict, keys.value, PropertyValue(property.value));
+        // A time that the library could not represent keeps None as its UTC text.
+        if (kind == PtQdrPropVariant::KindTime && text.end != text.begin)
+            Set(dict, keys.utc, texts.str(text));
     }
     return dict;
 }
@@ -244,11 +290,31 @@ void ReasonOfDict(const py::dict& dict, FileAnswers& answers) {
         answers.reasonEntry = py::cast<std::uint32_t>(Get(dict, keys.reasonEntry));
 }
 
+// A new list of count items, each set by the caller before the list is used.
+py::list ListOf(std::size_t count) {
+    PyObject* const list = PyList_New(static_cast<Py_ssize_t>(count));
+    if (list == nullptr)
+        throw py::error_already_set();
+    return py::reinterpret_steal<py::list>(list);
+}
+
+void SetItem(py::list& list, std::size_t index, py::object item) {
+    PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(index), item.release().ptr());
+}
+
 py::object Pair(std::int32_t beforeDot, std::int32_t afterDot) {
-    py::list pair;
-    pair.append(beforeDot);
-    pair.append(afterDot);
+    py::list pair = ListOf(2);
+    SetItem(pair, 0, py::int_(beforeDot));
+    SetItem(pair, 1, py::int_(afterDot));
     return std::move(pair);
+}
+
+// Whether every byte is ASCII.
+bool IsAscii(std::string_view bytes) {
+    for (const char byte : bytes)
+        if (static_cast<unsigned char>(byte) >= 0x80)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -283,40 +349,74 @@ std::vector<FileAnswers> ReadAnswers(const std::vector<Answers::Input>& inputs) 
     return answers;
 }
 
-py::dict FactsDict(const FileAnswers& answers) {
-    return FactsDict(answers, Printable(answers.name));
+DictTexts::DictTexts(const FileAnswers& answers) {
+    AppendPrintable(bytes_, answers.name);
+    path_ = add(0);
+    properties_.reserve(answers.properties.size());
+    for (const PropertyAnswer& property : answers.properties) {
+        const std::size_t begin = bytes_.size();
+        const PtQdrPropVariant& value = property.value;
+        if (value.kind() == PtQdrPropVariant::KindString)
+            bytes_ += EncodeUtf8(value.getString(),
+                                 std::char_traits<WideChar>::length(value.getString()),
+                                 LoneSurrogates::Keep);
+        else if (value.kind() == PtQdrPropVariant::KindTime)
+            bytes_ += Answers::UtcText(value.getTime());
+        properties_.push_back(add(begin));
+    }
 }
 
-py::dict FactsDict(const FileAnswers& answers, const std::string& shownPath) {
+DictTexts::Span DictTexts::add(std::size_t begin) {
+    const std::string_view text = std::string_view(bytes_).substr(begin);
+    return {begin, bytes_.size(), IsAscii(text)};
+}
+
+py::str DictTexts::str(const Span& span) const {
+    const std::size_t size = span.end - span.begin;
+    if (!span.ascii)
+        return Utf8Text(std::string_view(bytes_).substr(span.begin, size));
+    // ASCII needs no decoding: its bytes are the str's own.
+    PyObject* const text = PyUnicode_New(static_cast<Py_ssize_t>(size), 127);
+    if (text == nullptr)
+        throw py::error_already_set();
+    std::memcpy(PyUnicode_1BYTE_DATA(text), bytes_.data() + span.begin, size);
+    return py::reinterpret_steal<py::str>(text);
+}
+
+py::dict FactsDict(const FileAnswers& answers) { return FactsDict(answers, DictTexts(answers)); }
+
+py::dict FactsDict(const FileAnswers& answers, const DictTexts& texts) {
     const Keys& keys = DictKeys();
-    py::dict dict;
-    Set(dict, keys.path, Utf8Text(shownPath));
-    Set(dict, keys.readable, py::bool_(answers.readable()));
     if (!answers.readable()) {
+        py::dict dict = CopyOf(DictShapes().unreadable);
+        Set(dict, keys.path, texts.str(texts.path()));
+        Set(dict, keys.readable, py::bool_(false));
         Set(dict, keys.error, Utf8Text(answers.problem));
         SetReason(dict, answers);
         return dict;
     }
+    py::dict dict = CopyOf(DictShapes().readable);
+    Set(dict, keys.path, texts.str(texts.path()));
+    Set(dict, keys.readable, py::bool_(true));
     Set(dict, keys.extension, py::bool_(answers.extension));
     Set(dict, keys.drawing, py::bool_(answers.drawing()));
     Set(dict, keys.forgemont, py::bool_(answers.forgemont));
     if (answers.hasVersion) {
-        py::dict version;
+        py::dict version = CopyOf(DictShapes().version);
         Set(version, keys.text, Utf8Text(answers.versionText));
         Set(version, keys.major, py::int_(answers.major));
         Set(version, keys.minor, py::int_(answers.minor));
         Set(dict, keys.version, version);
-    } else {
-        Set(dict, keys.version, py::none());
     }
     Set(dict, keys.marlin, py::bool_(answers.marlin));
-    Set(dict, keys.marlinMarker,
-        answers.marlin ? py::object(Utf8Text(answers.marlinMarker)) : py::none());
-    Set(dict, keys.marlinPair, answers.hasMarlinPair ? Pair(answers.beforeDot, answers.afterDot)
-                                                     : py::none());
-    py::list properties(answers.properties.size());
+    if (answers.marlin)
+        Set(dict, keys.marlinMarker, Utf8Text(answers.marlinMarker));
+    if (answers.hasMarlinPair)
+        Set(dict, keys.marlinPair, Pair(answers.beforeDot, answers.afterDot));
+    py::list properties = ListOf(answers.properties.size());
     for (std::size_t index = 0; index < answers.properties.size(); ++index)
-        properties[index] = PropertyDict(answers.properties[index]);
+        SetItem(properties, index,
+                PropertyDict(answers.properties[index], texts.property(index), texts));
     Set(dict, keys.props, properties);
     SetReason(dict, answers);
     return dict;

@@ -3,6 +3,7 @@
 // parallel.
 #include "Arguments.h"
 #include "Facts.h"
+#include "InterpreterLock.h"
 #include "Rows.h"
 #include "Scan.h"
 #include "Sources.h"
@@ -37,16 +38,16 @@ PtIOLite::QdrFileFacts FactsOfBytes(const LibraryName& name) {
 
 bool HasDrawingExtension(py::handle path) {
     const WideString wide = ExtensionPath(FileName(path));
-    py::gil_scoped_release unlocked;
-    return PtIOLite::IsPlotraneExtension(wide.c_str());
+    return WithoutInterpreterLock([&wide] { return PtIOLite::IsPlotraneExtension(wide.c_str()); });
 }
 
 bool IsForgemont(py::handle path) {
     const LibraryName name = LibraryNameOf(FileName(path));
-    py::gil_scoped_release unlocked;
-    if (!name.utf16)
-        return FactsOfBytes(name).forgemont;
-    return PtIOLite::IsForgemontQdrFile(name.path.c_str());
+    return WithoutInterpreterLock([&name] {
+        if (!name.utf16)
+            return FactsOfBytes(name).forgemont;
+        return PtIOLite::IsForgemontQdrFile(name.path.c_str());
+    });
 }
 
 py::object ForgemontVersion(py::handle path, py::handle versionType) {
@@ -54,19 +55,15 @@ py::object ForgemontVersion(py::handle path, py::handle versionType) {
     std::uint32_t major = 0;
     std::uint32_t minor = 0;
     WideString text;
-    bool found = false;
-    {
-        py::gil_scoped_release unlocked;
-        if (name.utf16) {
-            found = PtIOLite::GetForgemontFileVersion(name.path.c_str(), major, minor, text);
-        } else {
-            PtIOLite::QdrFileFacts facts = FactsOfBytes(name);
-            found = facts.fileVersion;
-            major = facts.major;
-            minor = facts.minor;
-            text = std::move(facts.versionText);
-        }
-    }
+    const bool found = WithoutInterpreterLock([&] {
+        if (name.utf16)
+            return PtIOLite::GetForgemontFileVersion(name.path.c_str(), major, minor, text);
+        PtIOLite::QdrFileFacts facts = FactsOfBytes(name);
+        major = facts.major;
+        minor = facts.minor;
+        text = std::move(facts.versionText);
+        return facts.fileVersion;
+    });
     if (!found)
         return py::none();
     return versionType(major, minor, Text(text));
@@ -81,11 +78,8 @@ py::object Marlin(py::handle path, py::handle marlinType) {
     std::int32_t beforeDot = INT_MIN;
     std::int32_t afterDot = INT_MIN;
     if (!name.utf16) {
-        PtIOLite::QdrFileFacts facts;
-        {
-            py::gil_scoped_release unlocked;
-            facts = FactsOfBytes(name);
-        }
+        const PtIOLite::QdrFileFacts facts =
+            WithoutInterpreterLock([&name] { return FactsOfBytes(name); });
         if (!facts.marlin)
             return py::none();
         const py::object pair = facts.marlinPairWritten
@@ -93,8 +87,7 @@ py::object Marlin(py::handle path, py::handle marlinType) {
                                     : py::none();
         return marlinType(Text(facts.marlinMarker), pair);
     }
-    {
-        py::gil_scoped_release unlocked;
+    WithoutInterpreterLock([&] {
         found = PtIOLite::IsMarlinQdrFile(wide.c_str(), marker, beforeDot, afterDot);
         // The pair is written only when the file holds one, and any pair can be stored: when the
         // first sentinel comes back unchanged, a second one tells whether it was written.
@@ -105,7 +98,7 @@ py::object Marlin(py::handle path, py::handle marlinType) {
             PtIOLite::IsMarlinQdrFile(wide.c_str(), marker, beforeDot, afterDot);
             pairWritten = beforeDot != 0 || afterDot != 0;
         }
-    }
+    });
     if (!found)
         return py::none();
     const py::object pair =
@@ -131,13 +124,10 @@ py::object ForgemontProperty(py::handle path, py::handle id, py::object missing)
     const LibraryName name = LibraryNameOf(FileName(path));
     const std::uint32_t propId = PropertyId(id);
     PtIOLite::PtQdrPropVariant value;
-    bool found = false;
-    {
-        py::gil_scoped_release unlocked;
-        found = name.utf16
-                    ? PtIOLite::GetForgemontAppInfoProperty(name.path.c_str(), propId, value)
-                    : PropertyOfBytes(name, propId, value);
-    }
+    const bool found = WithoutInterpreterLock([&] {
+        return name.utf16 ? PtIOLite::GetForgemontAppInfoProperty(name.path.c_str(), propId, value)
+                          : PropertyOfBytes(name, propId, value);
+    });
     return found ? PropertyValue(value) : missing;
 }
 
@@ -145,19 +135,16 @@ py::object ForgemontPropertyText(py::handle path, py::handle id) {
     const LibraryName name = LibraryNameOf(FileName(path));
     const std::uint32_t propId = PropertyId(id);
     WideString text;
-    bool found = false;
-    {
-        py::gil_scoped_release unlocked;
-        if (name.utf16) {
-            found = PtIOLite::GetForgemontAppInfoProperty(name.path.c_str(), propId, text);
-        } else {
-            // The text query gives a text value's text and '' for a value of another kind.
-            PtIOLite::PtQdrPropVariant value;
-            found = PropertyOfBytes(name, propId, value);
-            if (found && value.kind() == PtIOLite::PtQdrPropVariant::KindString)
-                text = value.getString();
-        }
-    }
+    const bool found = WithoutInterpreterLock([&] {
+        if (name.utf16)
+            return PtIOLite::GetForgemontAppInfoProperty(name.path.c_str(), propId, text);
+        // The text query gives a text value's text and '' for a value of another kind.
+        PtIOLite::PtQdrPropVariant value;
+        const bool known = PropertyOfBytes(name, propId, value);
+        if (known && value.kind() == PtIOLite::PtQdrPropVariant::KindString)
+            text = value.getString();
+        return known;
+    });
     return found ? py::object(Text(text)) : py::none();
 }
 
@@ -177,11 +164,8 @@ py::bytes ForgemontSetBytes() {
 }
 
 py::list Dicts(const std::vector<Input>& inputs) {
-    std::vector<FileAnswers> answers;
-    {
-        py::gil_scoped_release unlocked;
-        answers = ReadAnswers(inputs);
-    }
+    const std::vector<FileAnswers> answers =
+        WithoutInterpreterLock([&inputs] { return ReadAnswers(inputs); });
     py::list dicts;
     for (const FileAnswers& answer : answers)
         dicts.append(FactsDict(answer));
@@ -194,11 +178,8 @@ py::dict Facts(py::handle source, py::handle name) {
     if (!name.is_none())
         throw py::type_error("name is given only with a file object; a path names itself");
     const std::string path = FileName(source);
-    std::vector<Input> inputs;
-    {
-        py::gil_scoped_release unlocked;
-        inputs = PtIOLite::Answers::CollectInputs({path}, false);
-    }
+    const std::vector<Input> inputs = WithoutInterpreterLock(
+        [&path] { return PtIOLite::Answers::CollectInputs({path}, false); });
     return Dicts(inputs)[0];  // one argument, not recursive: one input
 }
 
@@ -209,11 +190,8 @@ py::list CollectInputs(py::iterable paths, bool recursive) {
     std::vector<std::string> names;
     for (py::handle path : paths)
         names.push_back(FileName(path));
-    std::vector<Input> inputs;
-    {
-        py::gil_scoped_release unlocked;
-        inputs = PtIOLite::Answers::CollectInputs(names, recursive);
-    }
+    const std::vector<Input> inputs = WithoutInterpreterLock(
+        [&names, recursive] { return PtIOLite::Answers::CollectInputs(names, recursive); });
     py::list pairs;
     for (const Input& input : inputs)
         pairs.append(py::make_tuple(py::bytes(input.name),
@@ -358,6 +336,17 @@ PYBIND11_MODULE(_ptiolite, module) {
     module.def("_read_inputs", &ReadInputs, py::arg("inputs"), py::arg("folder") = py::none());
     RegisterRows(module);
     RegisterScan(module);
-    module.attr("FORGEMONT_SET") =
-        py::module_::import("uuid").attr("UUID")(py::arg("bytes") = ForgemontSetBytes());
+    // FORGEMONT_SET is made when it is first asked for: the uuid module it needs takes a tenth
+    // of the package's import, which the queries and a scan do without.
+    // The function is the module's own: the module outlives it, and is held borrowed.
+    const py::handle self = module;
+    module.def("__getattr__", [self](const std::string& name) -> py::object {
+        if (name != "FORGEMONT_SET")
+            throw py::attribute_error("module 'ptiolite._ptiolite' has no attribute '" + name +
+                                      "'");
+        const py::object set =
+            py::module_::import("uuid").attr("UUID")(py::arg("bytes") = ForgemontSetBytes());
+        self.attr("FORGEMONT_SET") = set;
+        return set;
+    });
 }

@@ -5,6 +5,7 @@
 
 #include "Arguments.h"
 #include "Facts.h"
+#include "InterpreterLock.h"
 
 #include "answers/FileAnswers.h"
 #include "answers/JsonLine.h"
@@ -217,8 +218,7 @@ py::tuple IndexRows(py::iterable items, py::object folder) {
         files.push_back(std::move(file));
     }
     std::vector<ReadFile> answers;
-    {
-        py::gil_scoped_release unlocked;
+    WithoutInterpreterLock([&files, &answers] {
         for (ChunkFile& file : files) {
             if (file.input.problem.empty())
                 file.state = StateOf(file.input.nameToOpen());
@@ -229,7 +229,7 @@ py::tuple IndexRows(py::iterable items, py::object folder) {
         const std::int64_t readAt = NowNanoseconds();
         for (ChunkFile& file : files)
             file.readAt = readAt;
-    }
+    });
     ChunkRows rows;
     py::list replaced;
     std::size_t unchanged = 0, unchangedUnreadable = 0, added = 0, next = 0;

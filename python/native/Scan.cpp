@@ -5,10 +5,10 @@
 
 #include "Arguments.h"
 #include "Facts.h"
+#include "InterpreterLock.h"
 
 #include "answers/FileAnswers.h"
 #include "answers/Inputs.h"
-#include "common/Unicode.h"
 
 #include <cxxabi.h>
 #include <pthread.h>
@@ -22,6 +22,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <utility>
@@ -60,34 +61,16 @@ void OwnDescriptorTable() noexcept {
     static_cast<void>(close_range(3, ~0U, CLOSE_RANGE_UNSHARE));
 }
 
-// Gives what action gives, run with the interpreter lock released. Not pybind11's guard object:
-// a finalizing interpreter ends a thread that takes the lock again (a daemon thread of the
-// caller) by unwinding it, which the guard's destructor, being noexcept, would turn into an
-// abort of the process.
-template <typename Action>
-auto WithoutInterpreterLock(Action action) {
-    PyThreadState* const state = PyEval_SaveThread();
-    try {
-        auto result = action();
-        PyEval_RestoreThread(state);
-        return result;
-    } catch (abi::__forced_unwind&) {
-        throw;  // the thread is being ended while it takes the lock
-    } catch (...) {
-        PyEval_RestoreThread(state);
-        throw;
-    }
-}
-
-// One file's answers, with its name as the path field shows it, made on the reading thread.
+// One file's answers, with the texts of its dict, made on the reading thread.
 struct ScannedFile {
     FileAnswers answers;
-    std::string shownPath;
+    DictTexts texts;
 };
 
 // One run of consecutive files: read by one thread, then taken whole by the consumer.
 struct Run {
     std::vector<ScannedFile> answers;
+    std::size_t reader = 0;  // the thread that read it
     // Why the run stopped short (an allocation failure of the library): raised once the answers
     // before it have been given.
     std::exception_ptr failure;
@@ -118,11 +101,11 @@ public:
     LocalScan(const LocalScan&) = delete;
     LocalScan& operator=(const LocalScan&) = delete;
 
-    // The next file's dict; StopIteration after the last, and after close.
+    // The next file's dict; null after the last, and after close.
     py::object next() {
         while (position_ == current_.size()) {
             if (closed_)
-                throw py::stop_iteration();
+                return {};
             if (failure_) {
                 // The scan ends with the failure: the files after it are not given.
                 const std::exception_ptr failure = std::exchange(failure_, nullptr);
@@ -131,12 +114,12 @@ public:
             }
             if (taken_ == runCount_) {
                 finish();
-                throw py::stop_iteration();
+                return {};
             }
             takeRun();
         }
         const ScannedFile& file = current_[position_++];
-        return FactsDict(file.answers, file.shownPath);
+        return FactsDict(file.answers, file.texts);
     }
 
     // Stops the threads, waiting for the files they are reading; the iterator is then exhausted.
@@ -171,8 +154,9 @@ private:
         started_ = true;
         try {
             threads_.reserve(threadCount_);
+            spent_.resize(threadCount_);
             for (std::size_t index = 0; index < threadCount_; ++index)
-                threads_.emplace_back([this] { work(); });
+                threads_.emplace_back([this, index] { work(index); });
         } catch (...) {
             // Without all of its threads the scan cannot give every file: it ends here.
             closed_ = true;
@@ -192,9 +176,17 @@ private:
                 std::unique_lock<std::mutex> lock(mutex_);
                 if (!ready_.wait_for(lock, SignalCheck, [&run] { return run.done; }))
                     return false;
-                // The answers given already go back to the slot, for the thread that fills it
-                // next to free outside the interpreter lock.
+                // The answers given already go back to the thread that read them, to be freed
+                // outside the interpreter lock by that thread: freed by another, their memory
+                // goes back to a heap arena that its own thread takes for every file too, and
+                // the two wait for each other's lock.
+                if (taken_ > 0) {
+                    std::vector<ScannedFile> given;
+                    given.swap(current_);
+                    spent_[currentReader_].push_back(std::move(given));
+                }
                 current_.swap(run.answers);
+                currentReader_ = run.reader;
                 failure_ = std::exchange(run.failure, nullptr);
                 run.done = false;
                 ++taken_;
@@ -212,11 +204,12 @@ private:
 
     // A thread of the pool: claims the next run while the ring has room for it, reads it, and
     // hands it over.
-    void work() {
+    void work(std::size_t reader) {
         // Named for those who look at the process's threads (top -H, a debugger, the tests).
         pthread_setname_np(pthread_self(), "ptiolite-scan");
         OwnDescriptorTable();
         std::vector<ScannedFile> answers;
+        std::vector<std::vector<ScannedFile>> spent;
         for (;;) {
             std::size_t run = 0;
             bool last = false;
@@ -229,13 +222,18 @@ private:
                     return;
                 run = claimed_++;
                 last = claimed_ == runCount_;
-                answers.swap(ring_[run % ring_.size()].answers);
+                spent.swap(spent_[reader]);
             }
             if (last)
                 space_.notify_all();  // the threads waiting for room have nothing left to read
+            // The runs of this thread that the consumer has given: freed here, one of them kept
+            // empty to be filled again.
+            if (!spent.empty()) {
+                answers = std::move(spent.back());
+                spent.pop_back();
+            }
+            spent.clear();
             answers.clear();
-            // The run's slot was given back by the consumer, with the answers it has given from
-            // it: this thread alone frees them and fills the slot.
             std::exception_ptr failure;
             const std::size_t first = run * runFiles_;
             const std::size_t end = std::min(first + runFiles_, inputs_.size());
@@ -243,8 +241,8 @@ private:
                 answers.reserve(end - first);
                 for (std::size_t index = first; index < end && !stopping_; ++index) {
                     FileAnswers file = Answers::AskFile(inputs_[index], EveryProperty);
-                    std::string shownPath = Tools::Printable(file.name);
-                    answers.push_back({std::move(file), std::move(shownPath)});
+                    DictTexts texts(file);
+                    answers.push_back({std::move(file), std::move(texts)});
                 }
             } catch (...) {
                 failure = std::current_exception();
@@ -253,6 +251,7 @@ private:
                 const std::lock_guard<std::mutex> lock(mutex_);
                 Run& slot = ring_[run % ring_.size()];
                 slot.answers.swap(answers);
+                slot.reader = reader;
                 slot.failure = failure;
                 slot.done = true;
             }
@@ -269,6 +268,8 @@ private:
     std::condition_variable ready_;  // a run is done: the consumer may take it
     std::condition_variable space_;  // a run was taken: a thread may claim another
     std::vector<Run> ring_;
+    // For each thread, the runs it read that the consumer has given.
+    std::vector<std::vector<std::vector<ScannedFile>>> spent_;
     std::size_t claimed_ = 0;  // runs claimed by the threads
     std::size_t taken_ = 0;    // runs taken by the consumer
     // Set under mutex_ for the waits; read without it between two files.
@@ -279,34 +280,159 @@ private:
     bool started_ = false;
     bool closed_ = false;
     std::vector<ScannedFile> current_;
+    std::size_t currentReader_ = 0;  // the thread that read current_
     std::size_t position_ = 0;
     std::exception_ptr failure_;
 };
 
-std::unique_ptr<LocalScan> MakeScan(py::iterable paths, bool recursive, std::size_t jobs) {
+std::unique_ptr<LocalScan> MakeScan(py::handle paths, bool recursive, std::size_t jobs) {
     if (jobs == 0)
         throw py::value_error("jobs must be 1 or more");
     std::vector<std::string> names;
-    for (py::handle path : paths)
+    for (py::handle path : py::reinterpret_borrow<py::iterable>(paths))
         names.push_back(FileName(path));
     std::vector<Input> inputs = WithoutInterpreterLock(
         [&names, recursive] { return Answers::CollectInputs(names, recursive); });
     return std::make_unique<LocalScan>(std::move(inputs), jobs);
 }
 
+// The scan as Python sees it: an object of a type of its own, whose iterator slot gives each dict
+// straight from the scan. A class of pybind11 would have every file's next() looked up as a
+// method and called through pybind11's dispatcher (and a generator around it to close the scan
+// on an exception), which cost the caller's thread a third of what it spent beside the dicts.
+struct ScanObject {
+    PyObject_HEAD
+    LocalScan* scan;
+    // A thread is in next() or close(), which let go of the interpreter lock while they wait:
+    // another thread is refused until it is done, as a generator refuses it.
+    bool busy;
+};
+
+// The exception being handled as the Python error that pybind11 would make of it.
+void SetPythonError() {
+    try {
+        throw;
+    } catch (py::error_already_set& error) {
+        error.restore();
+    } catch (const py::builtin_exception& error) {
+        error.set_error();
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (const std::exception& error) {
+        PyErr_SetString(PyExc_RuntimeError, error.what());
+    } catch (...) {
+        PyErr_SetString(PyExc_RuntimeError, "unknown exception in the scan");
+    }
+}
+
+// What action gives, or null with the Python error of its exception. A thread that a finalizing
+// interpreter ends passes through: the slots are called from the interpreter's own frames.
+template <typename Action>
+PyObject* CalledFromPython(Action action) {
+    try {
+        return action();
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        SetPythonError();
+        return nullptr;
+    }
+}
+
+// What action gives with the scan of self, or null with ValueError while another thread is in a
+// call of the scan.
+template <typename Action>
+PyObject* WithScan(PyObject* self, Action action) {
+    ScanObject& object = *reinterpret_cast<ScanObject*>(self);
+    if (object.busy) {
+        PyErr_SetString(PyExc_ValueError, "the scan is already being read by another thread");
+        return nullptr;
+    }
+    object.busy = true;
+    PyObject* const result = CalledFromPython([&object, &action] { return action(*object.scan); });
+    object.busy = false;
+    return result;
+}
+
+PyObject* NewScan(PyTypeObject* type, PyObject* args, PyObject* keywords) {
+    static const char* names[] = {"paths", "recursive", "jobs", nullptr};
+    PyObject* paths = nullptr;
+    int recursive = 0;
+    PyObject* jobs = nullptr;
+    if (!PyArg_ParseTupleAndKeywords(args, keywords, "OpO:_LocalScan", const_cast<char**>(names),
+                                     &paths, &recursive, &jobs))
+        return nullptr;
+    return CalledFromPython([&]() -> PyObject* {
+        std::unique_ptr<LocalScan> scan =
+            MakeScan(paths, recursive != 0, py::cast<std::size_t>(py::handle(jobs)));
+        PyObject* const self = type->tp_alloc(type, 0);
+        if (self == nullptr)
+            return nullptr;
+        reinterpret_cast<ScanObject*>(self)->scan = scan.release();
+        reinterpret_cast<ScanObject*>(self)->busy = false;
+        return self;
+    });
+}
+
+void DeleteScan(PyObject* self) {
+    // The threads are stopped and joined: they never take the interpreter lock.
+    delete reinterpret_cast<ScanObject*>(self)->scan;
+    PyTypeObject* const type = Py_TYPE(self);
+    type->tp_free(self);
+    Py_DECREF(type);
+}
+
+PyObject* NextOfScan(PyObject* self) {
+    return WithScan(self, [](LocalScan& scan) -> PyObject* {
+        try {
+            return scan.next().release().ptr();
+        } catch (abi::__forced_unwind&) {
+            throw;
+        } catch (...) {
+            // An exception out of the iterator (an interrupt among them) ends the scan.
+            const std::exception_ptr failure = std::current_exception();
+            scan.close();
+            std::rethrow_exception(failure);
+        }
+    });
+}
+
+PyObject* CloseScan(PyObject* self, PyObject*) {
+    return WithScan(self, [](LocalScan& scan) -> PyObject* {
+        scan.close();
+        Py_RETURN_NONE;
+    });
+}
+
+PyMethodDef ScanMethods[] = {
+    {"close", CloseScan, METH_NOARGS,
+     "Stops the threads, waiting for the files they are reading; next() then raises "
+     "StopIteration."},
+    {nullptr, nullptr, 0, nullptr}};
+
+PyType_Slot ScanSlots[] = {
+    {Py_tp_doc, const_cast<char*>(
+                    "_LocalScan(paths, recursive, jobs): the facts dicts of the files that paths "
+                    "stand for, listed when it is made, read on jobs threads of its own from the "
+                    "first next(), in the order of the list. An exception out of next(), close() "
+                    "and dropping it stop the threads.")},
+    {Py_tp_new, reinterpret_cast<void*>(NewScan)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(DeleteScan)},
+    {Py_tp_iter, reinterpret_cast<void*>(PyObject_SelfIter)},
+    {Py_tp_iternext, reinterpret_cast<void*>(NextOfScan)},
+    {Py_tp_methods, ScanMethods},
+    {0, nullptr}};
+
+PyType_Spec ScanSpec = {"ptiolite._ptiolite._LocalScan", sizeof(ScanObject), 0,
+                        Py_TPFLAGS_DEFAULT, ScanSlots};
+
 } // namespace
 
 void RegisterScan(py::module_& module) {
-    py::class_<LocalScan>(module, "_LocalScan",
-                          "The facts dicts of the files that paths stand for, listed when it is "
-                          "made, read on jobs threads of its own from the first next(), in the "
-                          "order of the list.")
-        .def(py::init(&MakeScan), py::arg("paths"), py::arg("recursive"), py::arg("jobs"))
-        .def("__iter__", [](py::object self) { return self; })
-        .def("__next__", &LocalScan::next)
-        .def("close", &LocalScan::close,
-             "Stops the threads, waiting for the files they are reading; next() then raises "
-             "StopIteration.");
+    PyObject* const type = PyType_FromSpec(&ScanSpec);
+    if (type == nullptr)
+        throw py::error_already_set();
+    module.add_object("_LocalScan", py::reinterpret_steal<py::object>(type));
 }
 
 } // namespace PtIOLite::Python

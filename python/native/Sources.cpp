@@ -3,11 +3,14 @@
 
 #include "Arguments.h"
 #include "Facts.h"
+#include "InterpreterLock.h"
 
 #include "answers/FileAnswers.h"
 #include "common/Unicode.h"
 
 #include <PtIOLite.h>
+
+#include <cxxabi.h>
 
 #include <cstring>
 #include <memory>
@@ -38,44 +41,65 @@ public:
         if (PyObject_GetBuffer(data.ptr(), &view_, PyBUF_SIMPLE) != 0)
             throw py::error_already_set();
     }
-    ~HeldBuffer() { PyBuffer_Release(&view_); }
+    ~HeldBuffer() {
+        if (view_.obj != nullptr)
+            PyBuffer_Release(&view_);
+    }
     HeldBuffer(const HeldBuffer&) = delete;
     HeldBuffer& operator=(const HeldBuffer&) = delete;
 
     const void* data() const noexcept { return view_.buf; }
     std::uint64_t size() const noexcept { return static_cast<std::uint64_t>(view_.len); }
 
+    // Gives the buffer up unreleased: see Abandoning.
+    void abandon() noexcept { view_.obj = nullptr; }
+
 private:
     Py_buffer view_{};
 };
 
-// The library's reader over a file object. Each call takes the interpreter lock for the object's
-// own methods only. An exception of the object is kept and the read reported as failed, so that
-// the library stops; the caller raises it again once the library has returned.
+// The library's reader over a file object, which the caller keeps alive. Each call takes the
+// interpreter lock for the object's own methods only, and holds no Python object beyond it. An
+// exception of the object is kept and the read reported as failed, so that the library stops;
+// the caller raises it again once the library has returned.
 class FileObjectReader final : public QdrByteReader {
 public:
-    explicit FileObjectReader(py::handle file) : seek_(file.attr("seek")) {
-        if (py::hasattr(file, "readinto"))
-            readinto_ = file.attr("readinto");
-        else
-            read_ = file.attr("read");
-    }
-    // The methods and a kept exception are Python objects: released with the lock taken, by
-    // the caller, which holds it.
+    explicit FileObjectReader(py::handle file)
+        : file_(file), readsInto_(py::hasattr(file, "readinto")) {}
+    // A kept exception is a Python object: released with the lock taken, by the caller, which
+    // holds it.
     ~FileObjectReader() override = default;
 
     bool readAt(std::uint64_t offset, void* buffer, std::size_t size,
                 std::size_t& delivered) override {
         delivered = 0;
-        py::gil_scoped_acquire locked;
+        return WithInterpreterLock(
+            [&] { return readWithLock(offset, buffer, size, delivered); });
+    }
+
+    // Raises the object's own exception, when it raised one.
+    void raiseKept() {
+        if (error_)
+            throw std::move(*error_);
+    }
+
+    // The object gave None: a stream that does not wait had no bytes.
+    bool gaveNoBytes() const noexcept { return noBytes_; }
+
+    // Gives a kept exception up unreleased: see Abandoning.
+    void abandon() noexcept { static_cast<void>(error_.release()); }
+
+private:
+    bool readWithLock(std::uint64_t offset, void* buffer, std::size_t size,
+                      std::size_t& delivered) {
         try {
             if (!positioned_ || position_ != offset) {
-                seek_(py::int_(offset));
+                file_.attr("seek")(py::int_(offset));
                 position_ = offset;
                 positioned_ = true;
             }
             std::size_t got = 0;
-            if (!(readinto_ ? readInto(buffer, size, got) : readBytes(buffer, size, got))) {
+            if (!(readsInto_ ? readInto(buffer, size, got) : readBytes(buffer, size, got))) {
                 noBytes_ = true;
                 return false;
             }
@@ -92,16 +116,6 @@ public:
         return false;
     }
 
-    // Raises the object's own exception, when it raised one.
-    void raiseKept() {
-        if (error_)
-            throw std::move(*error_);
-    }
-
-    // The object gave None: a stream that does not wait had no bytes.
-    bool gaveNoBytes() const noexcept { return noBytes_; }
-
-private:
     static std::size_t Count(const py::object& count, std::size_t size) {
         const Py_ssize_t got = PyNumber_AsSsize_t(py::reinterpret_borrow<py::object>(count).ptr(),
                                                   PyExc_OverflowError);
@@ -118,7 +132,7 @@ private:
             static_cast<char*>(buffer), static_cast<Py_ssize_t>(size), PyBUF_WRITE));
         if (!view)
             throw py::error_already_set();
-        const py::object count = readinto_(view);
+        const py::object count = file_.attr("readinto")(view);
         // The bytes are the library's: an object that kept the view must not reach them later.
         view.attr("release")();
         if (count.is_none())
@@ -128,7 +142,7 @@ private:
     }
 
     bool readBytes(void* buffer, std::size_t size, std::size_t& got) {
-        const py::object data = read_(py::int_(size));
+        const py::object data = file_.attr("read")(py::int_(size));
         if (data.is_none())
             return false;
         const HeldBuffer bytes(data);
@@ -138,14 +152,34 @@ private:
         return true;
     }
 
-    py::object seek_;
-    py::object readinto_;
-    py::object read_;
+    py::handle file_;
+    bool readsInto_;
     std::uint64_t position_ = 0;
     bool positioned_ = false;
     bool noBytes_ = false;
     std::unique_ptr<py::error_already_set> error_;
 };
+
+// The name that a file object's facts show: name, or the object's own name when it is a path.
+std::string ShownNameOf(py::handle file, py::handle name) {
+    if (!name.is_none())
+        return NameOf(name);
+    const py::object own = py::getattr(file, "name", py::none());
+    return PyUnicode_Check(own.ptr()) || PyBytes_Check(own.ptr()) ? NameOf(own) : std::string();
+}
+
+// Gives what action gives; when the thread is being ended by a finalizing interpreter, as it
+// takes the lock again, held gives up its Python objects unreleased, left to the ending process:
+// a thread without the lock may not touch them.
+template <typename Held, typename Action>
+auto Abandoning(Held& held, Action action) {
+    try {
+        return action();
+    } catch (abi::__forced_unwind&) {
+        held.abandon();
+        throw;
+    }
+}
 
 } // namespace
 
@@ -160,34 +194,28 @@ bool IsFileObject(py::handle object) {
 py::dict FactsOfBuffer(py::handle data, py::handle name) {
     const std::string shown = NameOf(name);
     const WideString extensionName = ExtensionPath(shown);
-    const HeldBuffer bytes(data);
-    FileAnswers answers;
-    {
-        py::gil_scoped_release unlocked;
-        QdrFileFacts facts;
-        GetQdrFileFactsFromMemory(bytes.data(), bytes.size(), extensionName.c_str(), facts);
-        answers = AnswersOfFacts(shown, facts);
-    }
+    HeldBuffer bytes(data);
+    const FileAnswers answers = Abandoning(bytes, [&] {
+        return WithoutInterpreterLock([&] {
+            QdrFileFacts facts;
+            GetQdrFileFactsFromMemory(bytes.data(), bytes.size(), extensionName.c_str(), facts);
+            return AnswersOfFacts(shown, facts);
+        });
+    });
     return FactsDict(answers);
 }
 
 py::dict FactsOfFileObject(py::handle file, py::handle name) {
-    py::object named = py::reinterpret_borrow<py::object>(name);
-    if (named.is_none()) {
-        const py::object own = py::getattr(file, "name", py::none());
-        if (PyUnicode_Check(own.ptr()) || PyBytes_Check(own.ptr()))
-            named = own;
-    }
-    const std::string shown = NameOf(named);
+    const std::string shown = ShownNameOf(file, name);
     const WideString extensionName = ExtensionPath(shown);
     FileObjectReader reader(file);
-    FileAnswers answers;
-    {
-        py::gil_scoped_release unlocked;
-        QdrFileFacts facts;
-        GetQdrFileFactsFromReader(reader, extensionName.c_str(), facts);
-        answers = AnswersOfFacts(shown, facts);
-    }
+    FileAnswers answers = Abandoning(reader, [&] {
+        return WithoutInterpreterLock([&] {
+            QdrFileFacts facts;
+            GetQdrFileFactsFromReader(reader, extensionName.c_str(), facts);
+            return AnswersOfFacts(shown, facts);
+        });
+    });
     reader.raiseKept();
     if (reader.gaveNoBytes())
         answers.problem = "cannot read " + Tools::Quoted(shown) +

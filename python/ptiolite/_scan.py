@@ -1,17 +1,17 @@
 """The scan of many files: listed as qdrinfo -r lists them, read on a local thread pool or on the
 workers of a Dask cluster, answered in the order of the list."""
 import collections
-import concurrent.futures
 import contextlib
 import itertools
 import math
 import operator
 import os
-import pickle
 import time
-import uuid
 
 from ptiolite import _ptiolite
+
+# concurrent.futures, pickle and uuid are imported where they are used: a local scan needs none
+# of them, and together they took a third of the package's import.
 
 # Files per chunk of lines() on this machine: the JSON lines of many files written as one text.
 LOCAL_CHUNK = 512
@@ -53,7 +53,9 @@ def scan(paths_or_folders, client=None, recursive=True, jobs=None, partition_siz
     if isinstance(paths_or_folders, (str, bytes, os.PathLike)):
         paths_or_folders = [paths_or_folders]
     if client is None:
-        return _scan_local(_ptiolite._LocalScan(paths_or_folders, recursive, thread_count(jobs)))
+        # The native scan is the iterator itself: it stops its threads when it is closed, when
+        # an exception leaves it and when it is dropped.
+        return _ptiolite._LocalScan(paths_or_folders, recursive, thread_count(jobs))
     inputs = _ptiolite._collect_inputs(paths_or_folders, recursive)
     return _scan_cluster(inputs, client, partition_size, worker_wait)
 
@@ -73,16 +75,11 @@ def thread_count(jobs):
     return count
 
 
-def _scan_local(files):
-    # The generator closes the scan when it ends, by an exception too, or is dropped: no thread
-    # of the scan outlives it.
-    with contextlib.closing(files):
-        yield from files
-
-
 def local_chunks(function, items, jobs, chunk_size, thread_name):
     """function(chunk) of each chunk of chunk_size items, computed on a pool of jobs threads and
     given back in the order of the items."""
+    import concurrent.futures
+
     pool = concurrent.futures.ThreadPoolExecutor(jobs, thread_name_prefix=thread_name)
     try:
         # A bounded window of chunks in flight: memory stays small however slowly the caller
@@ -99,6 +96,8 @@ def local_chunks(function, items, jobs, chunk_size, thread_name):
 
 
 def _scan_cluster(inputs, client, partition_size, worker_wait):
+    import pickle
+
     for partition in cluster_partitions(inputs, client, _read_chunk, partition_size, worker_wait):
         # Each dict is made when it is taken: a chunk's thousands of dicts, made at once, would
         # outlive the interpreter's young collections and make it go through all of its objects
@@ -252,12 +251,16 @@ class Chunk:
 
     def __dask_tokenize__(self):
         # Every scan's tasks are its own, even over the same files: the files may have changed.
+        import uuid
+
         return uuid.uuid4().hex
 
 
 def _read_chunk(chunk, folder):
     # A function of this module, which the workers import by name: the native one cannot be
     # pickled.
+    import pickle
+
     with reachable(folder) as base:
         answers = _ptiolite._read_inputs(chunk.items, base)
     return Chunk([pickle.dumps(facts, pickle.HIGHEST_PROTOCOL) for facts in answers])

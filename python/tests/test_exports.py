@@ -192,29 +192,55 @@ def test_an_index_that_raises_keeps_its_error(raised):
             query(FORGEMONT, Broken())
 
 
-# With a switch interval far longer than the test, a thread gives up the interpreter lock only
-# where it releases it on purpose. The main thread releases it in sleep(0) and then looks at what
-# the querying thread is doing: it can find it in the middle of its queries only if a query let
-# go of the lock, since between the queries that thread runs Python code only. (The extension
-# test is given a long name, so that the library works long enough to be caught at it.)
-LOCK_SCRIPT = textwrap.dedent("""
+# Every call that lets go of the interpreter lock, by name, each asked of a path: a script's
+# table, which its argv gives the path (a copy of the Forgemont sample) and the same file under a
+# name that is no UTF-8, for the calls that open such a name by another way. The arguments are
+# passed by position: pybind11 copies a call's keywords into a dict of its own, which a thread
+# that the ending interpreter stops would free without the lock.
+QUERIES = textwrap.dedent("""
     import io, os, sys, threading, time
     import ptiolite
     from ptiolite import _ptiolite
-    path = sys.argv[1]
+    path, byte_name = sys.argv[1], os.fsencode(sys.argv[2])
     data = open(path, "rb").read()
     queries = {
         "has_drawing_extension": lambda p: ptiolite.has_drawing_extension("x" * 10**6 + p),
         "is_forgemont": ptiolite.is_forgemont,
         "forgemont_version": ptiolite.forgemont_version,
         "marlin": ptiolite.marlin,
+        "marlin_of_a_byte_name": lambda p: ptiolite.marlin(byte_name),
         "forgemont_property": lambda p: ptiolite.forgemont_property(p, 258),
         "forgemont_property_text": lambda p: ptiolite.forgemont_property_text(p, 258),
         "facts": ptiolite.facts,
+        "collect_inputs": lambda p: _ptiolite._collect_inputs([p], False),
         "read_inputs": lambda p: _ptiolite._read_inputs([(os.fsencode(p), None)]),
-        "facts_from_bytes": lambda p: ptiolite.facts_from_bytes(data, name=p),
-        "facts_of_a_file_object": lambda p: ptiolite.facts(io.BytesIO(data), name=p),
+        "index_rows": lambda p: _ptiolite._index_rows([(os.fsencode(p), None, 0, None)]),
+        "facts_from_bytes": lambda p: ptiolite.facts_from_bytes(data, p),
+        "facts_of_a_file_object": lambda p: ptiolite.facts(io.BytesIO(data), p),
     }
+""")
+QUERY_NAMES = ["has_drawing_extension", "is_forgemont", "forgemont_version", "marlin",
+               "marlin_of_a_byte_name", "forgemont_property", "forgemont_property_text", "facts",
+               "collect_inputs", "read_inputs", "index_rows", "facts_from_bytes",
+               "facts_of_a_file_object"]
+
+
+def run_queries(folder, script, *arguments, timeout):
+    """The script, after QUERIES, in a process of its own, given the paths that QUERIES reads."""
+    byte_name = os.fsencode(folder) + b"/caf\xe9.qdr"
+    with open(byte_name, "wb") as file:
+        file.write(FORGEMONT.read_bytes())
+    return subprocess.run([sys.executable, "-c", QUERIES + textwrap.dedent(script),
+                           str(FORGEMONT), byte_name, *arguments],
+                          capture_output=True, text=True, timeout=timeout)
+
+
+# With a switch interval far longer than the test, a thread gives up the interpreter lock only
+# where it releases it on purpose. The main thread releases it in sleep(0) and then looks at what
+# the querying thread is doing: it can find it in the middle of its queries only if a query let
+# go of the lock, since between the queries that thread runs Python code only. (The extension
+# test is given a long name, so that the library works long enough to be caught at it.)
+LOCK_SCRIPT = """
     sys.setswitchinterval(1000)
     for name, query in queries.items():
         state = {"querying": False, "seen": False}
@@ -231,18 +257,35 @@ LOCK_SCRIPT = textwrap.dedent("""
             state["seen"] = state["seen"] or state["querying"]
         worker.join()
         print(name, state["seen"])
-""")
+"""
 
 
-def test_the_lock_is_released_during_each_query():
-    done = subprocess.run([sys.executable, "-c", LOCK_SCRIPT, str(FORGEMONT)],
-                          capture_output=True, text=True, timeout=100)
+def test_the_lock_is_released_during_each_query(tmp_path):
+    done = run_queries(tmp_path, LOCK_SCRIPT, timeout=100)
     assert done.returncode == 0, done.stderr
-    assert done.stdout.splitlines() == [
-        f"{name} True" for name in ["has_drawing_extension", "is_forgemont",
-                                    "forgemont_version", "marlin", "forgemont_property",
-                                    "forgemont_property_text", "facts", "read_inputs",
-                                    "facts_from_bytes", "facts_of_a_file_object"]]
+    assert done.stdout.splitlines() == [f"{name} True" for name in QUERY_NAMES]
+
+
+# A daemon thread asking one query after another while the interpreter ends: the interpreter
+# ends it where it takes the lock again, after the library has answered, which must end the
+# process as cleanly as where it runs Python code.
+END_SCRIPT = """
+    query = queries[sys.argv[3]]
+    asking = threading.Event()
+    def ask():
+        asking.set()
+        while True:
+            query(path)
+    threading.Thread(target=ask, daemon=True).start()
+    asking.wait()
+    time.sleep(0.02)
+"""
+
+
+@pytest.mark.parametrize("name", QUERY_NAMES)
+def test_the_interpreter_ends_cleanly_with_a_daemon_thread_in_a_query(tmp_path, name):
+    done = run_queries(tmp_path, END_SCRIPT, name, timeout=60)
+    assert (done.returncode, done.stderr) == (0, "")
 
 
 # With the address space capped at what the process holds and the free room of its heap taken

@@ -206,3 +206,40 @@ scan = ptiolite.scan({str(many)!r}, jobs=4)
 {consumer}
 """], capture_output=True, timeout=60)
     assert (done.returncode, done.stderr) == (0, b"")
+
+
+def test_a_local_scan_imports_neither_the_index_nor_the_cluster_modules(vault):
+    # They are imported when first asked for, and their names stay the package's.
+    done = subprocess.run([sys.executable, "-c", f"""
+import sys, ptiolite
+for facts in ptiolite.scan({str(vault)!r}):
+    pass
+heavy = ["concurrent.futures", "dask", "pickle", "sqlite3", "uuid", "ptiolite._index"]
+print(*[name for name in heavy if name in sys.modules])
+print(ptiolite.index.__module__, type(ptiolite.FORGEMONT_SET).__name__, "index" in dir(ptiolite))
+"""], capture_output=True, text=True, timeout=60)
+    assert (done.stdout, done.stderr) == ("\nptiolite._index UUID True\n", "")
+
+
+def test_a_scan_taken_from_two_threads_gives_each_file_once(many):
+    # A thread that asks for the next file while the other waits for one is refused, as a
+    # generator refuses it; every file goes to one of them.
+    expected = [facts["path"] for facts in ptiolite.scan(many, jobs=2)]
+    scan = ptiolite.scan(many, jobs=2)
+    taken, refused = [], []
+
+    def take():
+        while True:
+            try:
+                taken.append(next(scan)["path"])
+            except ValueError as error:
+                refused.append(str(error))
+            except StopIteration:
+                return
+
+    other = threading.Thread(target=take)
+    other.start()
+    take()
+    other.join()
+    assert sorted(taken) == sorted(expected)
+    assert refused and set(refused) == {"the scan is already being read by another thread"}
