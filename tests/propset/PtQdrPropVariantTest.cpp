@@ -94,6 +94,28 @@ TEST(PtQdrPropVariant, SetStringOwnsACopy) {
     EXPECT_EQ(WideString(v.getString()), PT_W("own"));
 }
 
+// A text given with its length, as it lies in the bytes read: the copy holds its units up to the
+// length or up to its first unit 0, whichever comes first, and a terminator.
+TEST(PtQdrPropVariant, SetStringOfALengthCopiesUpToItsFirstZero) {
+    const WideChar text[] = {'p', 'a', 'r', 't', 0, 'r', 'e', 's', 't'};
+    const struct {
+        std::size_t length;
+        const WideChar* copied;
+    } cases[] = {{9, PT_W("part")}, {4, PT_W("part")}, {2, PT_W("pa")}, {0, PT_W("")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        V v;
+        v.setInt(3);
+        v.setString(text, c.length);
+        EXPECT_EQ(v.kind(), V::KindString);
+        EXPECT_EQ(WideString(v.getString()), c.copied);
+    }
+    V own;
+    own.setString(PT_W("own"));
+    own.setString(own.getString(), 2);
+    EXPECT_EQ(WideString(own.getString()), PT_W("ow"));
+}
+
 TEST(PtQdrPropVariant, EqualityNeedsTheSameKindAndPayload) {
     const double epsilon = std::numeric_limits<double>::epsilon();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -226,6 +248,7 @@ TEST(PtQdrPropVariantLimits, ATextBeyondTheLimitThrowsLengthErrorAndChangesNothi
     V v;
     v.setInt(5);
     EXPECT_THROW(v.setString(huge.text()), std::length_error);
+    EXPECT_THROW(v.setString(huge.text(), huge.units()), std::length_error);
     EXPECT_EQ(v.kind(), V::KindInt);
     EXPECT_EQ(v.getInt(), 5);
 }
