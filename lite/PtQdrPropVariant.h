@@ -137,7 +137,7 @@ public:
     // The same for the text of length units at text, which ends early at its first unit 0 if
     // it holds one: a text that is not zero-terminated where it lies.
     void setString(const WideChar* text, std::size_t length) {
-        adoptText(CopyUnits(text, UnitsUntilZero(text, length)));
+        adoptText(CopyUnits(text, CountedUnitsUntilZero(text, length)));
     }
 
     // A copy of the zero-terminated text on the C runtime's heap, to be released with free: the
@@ -179,6 +179,21 @@ private:
         while (units < length && text[units] != 0)
             ++units;
         return units;
+    }
+
+    // UnitsUntilZero of a text whose length units may all be read: four units a step, tested
+    // at once for a unit 0 among them, then unit by unit from the step that holds one.
+    static std::size_t CountedUnitsUntilZero(const WideChar* text, std::size_t length) noexcept {
+        constexpr std::uint64_t Ones = 0x0001000100010001u;
+        constexpr std::uint64_t HighBits = 0x8000800080008000u;
+        std::size_t units = 0;
+        for (; length - units >= 4; units += 4) {
+            std::uint64_t four;
+            std::memcpy(&four, text + units, sizeof four);
+            if (((four - Ones) & ~four & HighBits) != 0)
+                break;
+        }
+        return units + UnitsUntilZero(text + units, length - units);
     }
 
     // The units units at text and a terminator, on the C runtime's heap; only the terminator is

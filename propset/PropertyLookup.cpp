@@ -103,10 +103,16 @@ private:
 // just behind the tag. Any other writing is a tag that no numeric lookup searches for.
 bool ReadNumericTag(WideView text, std::size_t digits, std::uint32_t& number,
                     std::size_t& contentStart) {
+    // Up to eleven digits are read, so that a twelfth is never looked at: eleven are too many.
+    const std::size_t end = std::min(text.size(), digits + 11);
     std::uint64_t value = 0;
     std::size_t at = digits;
-    while (at < text.size() && at - digits <= 10 && text[at] >= '0' && text[at] <= '9')
-        value = value * 10 + static_cast<std::uint64_t>(text[at++] - '0');
+    for (; at < end; ++at) {
+        const std::uint32_t digit = static_cast<std::uint32_t>(text[at]) - '0';
+        if (digit > 9)
+            break;
+        value = value * 10 + digit;
+    }
     const std::size_t count = at - digits;
     if (count == 0 || count > 10 || (text[digits] == '0' && count > 1) ||
         value > HighestPropertyNumber)
@@ -588,12 +594,25 @@ void ListNumberedProperties(const GUID& setGuid, WideView setText,
         highestMet = std::max(highestMet, number);
         Element element = Element::String;
         WideView valueText;
-        PtQdrPropVariant value;
-        if (!elements.valueElement(element, valueText) || !StoreValue(element, valueText, value)) {
+        if (!elements.valueElement(element, valueText)) {
             undecoded.push_back(number);
             continue;
         }
-        properties.push_back(NumberedProperty{number, std::move(value)});
+        // The value is decoded into its place in the list, which a value that does not decode,
+        // or an exception, leaves again.
+        NumberedProperty& property = properties.emplace_back();
+        property.id = number;
+        bool stored = false;
+        try {
+            stored = StoreValue(element, valueText, property.value);
+        } catch (...) {
+            properties.pop_back();
+            throw;
+        }
+        if (!stored) {
+            properties.pop_back();
+            undecoded.push_back(number);
+        }
     }
 }
 

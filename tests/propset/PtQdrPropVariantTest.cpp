@@ -97,16 +97,21 @@ TEST(PtQdrPropVariant, SetStringOwnsACopy) {
 // A text given with its length, as it lies in the bytes read: the copy holds its units up to the
 // length or up to its first unit 0, whichever comes first, and a terminator.
 TEST(PtQdrPropVariant, SetStringOfALengthCopiesUpToItsFirstZero) {
-    const WideChar text[] = {'p', 'a', 'r', 't', 0, 'r', 'e', 's', 't'};
+    const WideChar part[] = {'p', 'a', 'r', 't', 0, 'r', 'e', 's', 't'};
+    const WideChar letters[] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0, 'k'};
     const struct {
+        const WideChar* text;
         std::size_t length;
         const WideChar* copied;
-    } cases[] = {{9, PT_W("part")}, {4, PT_W("part")}, {2, PT_W("pa")}, {0, PT_W("")}};
+    } cases[] = {{part, 9, PT_W("part")},         {part, 4, PT_W("part")},
+                 {part, 2, PT_W("pa")},           {part, 0, PT_W("")},
+                 {letters, 11, PT_W("abcdefghi")}, {letters, 8, PT_W("abcdefgh")},
+                 {letters + 1, 10, PT_W("bcdefghi")}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
         V v;
         v.setInt(3);
-        v.setString(text, c.length);
+        v.setString(c.text, c.length);
         EXPECT_EQ(v.kind(), V::KindString);
         EXPECT_EQ(WideString(v.getString()), c.copied);
     }
