@@ -84,14 +84,17 @@ void CheckAgainstPlainLookup(const WideString& text, std::uint32_t propId, const
             numericTag += static_cast<WideChar>(digit);
         numericTag += WideString{'"', '>'};
     }
-    const WideString namedTag =
-        name.empty() ? WideString() : start + WideString{'_', 's', 't', 'r', '=', '"'} + name + WideString{'"', '>'};
+    // The name ends at its first unit 0, as the lookup takes it.
+    const WideString named(name.c_str());
+    const WideString namedTag = named.empty() ? WideString()
+                                              : start + WideString{'_', 's', 't', 'r', '=', '"'} +
+                                                    named + WideString{'"', '>'};
     PropertyId number;
     number.setNumber(propId);
-    PropertyId named;
-    named.setName(name.c_str());
+    PropertyId byName;
+    byName.setName(name.c_str());
     const std::pair<const PropertyId*, const WideString*> lookups[] = {{&number, &numericTag},
-                                                                         {&named, &namedTag}};
+                                                                         {&byName, &namedTag}};
     for (const auto& [id, tag] : lookups) {
         PtQdrPropVariant found;
         PtQdrPropVariant plain;
