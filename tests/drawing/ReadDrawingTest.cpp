@@ -262,12 +262,12 @@ TEST_F(ReadDrawingTest, ManyEntriesAndAHostileCountReadAsTheReference) {
     expectAllAgree(many, "256 entries of 200 units");
 
     // Entries of sets that are nearly the wanted ones come first and are passed.
-    Drawing near = Fixture::DrawingWithSets({});
+    Drawing halfAlike = Fixture::DrawingWithSets({});
     for (int i = 0; i < 64; ++i)
-        near.entries.push_back({i % 2 == 0 ? NearB : NearC, CountedString::Repeated(20, u'n')});
-    near.entries.push_back({SetC, CountedString::Repeated(20, u'c')});
-    near.entries.push_back({SetB, CountedString::Repeated(20, u'b')});
-    expectAllAgree(near, "sets that share half their GUID with the wanted ones");
+        halfAlike.entries.push_back({i % 2 == 0 ? NearB : NearC, CountedString::Repeated(20, u'n')});
+    halfAlike.entries.push_back({SetC, CountedString::Repeated(20, u'c')});
+    halfAlike.entries.push_back({SetB, CountedString::Repeated(20, u'b')});
+    expectAllAgree(halfAlike, "sets that share half their GUID with the wanted ones");
 
     Drawing hostile = ThreeSets(0x80, 10);
     hostile.entryCount = 0xFFFFFFFFu;
