@@ -19,13 +19,21 @@ namespace {
 
 using namespace PtIOLite;
 
-// Runs one call per iteration and reports its heap allocations per call.
+// Runs one call per iteration and reports its heap allocations per call. The allocations are
+// counted over a few calls before the timed ones, which run uncounted: the count's atomic add is
+// no part of a host's call, nor of the floor's, which allocates nothing.
 void TimeCalls(benchmark::State& state, const Bench::BenchQuery& query) {
+    constexpr int CountedCalls = 16;
     const std::uint64_t before = TestSupport::AllocationsMade();
-    for (auto _ : state)
+    for (int i = 0; i < CountedCalls; ++i)
         benchmark::DoNotOptimize(query.run());
     const double made = static_cast<double>(TestSupport::AllocationsMade() - before);
-    state.counters["allocs"] = made / static_cast<double>(state.iterations());
+    {
+        const TestSupport::UncountedAllocations uncounted;
+        for (auto _ : state)
+            benchmark::DoNotOptimize(query.run());
+    }
+    state.counters["allocs"] = made / CountedCalls;
 }
 
 // Prints as usual, then the table of ratios: medians when the run is repeated, the one

@@ -50,11 +50,15 @@ int main(int argc, char** argv) {
         batch[query.name] = std::max(1L, static_cast<long>(20000 / std::max(once, 0.1)));
     }
 
-    // Every repetition times every query once, so that a query and its floor alternate.
+    // Every repetition times every query once, so that a query and its floor alternate. The
+    // timed calls allocate uncounted: the count is no part of a host's call, nor of the floor's.
     std::map<std::string, std::vector<double>> times;
     for (long r = 0; r < repetitions; ++r) {
-        for (const Bench::BenchQuery& query : queries)
-            times[query.name].push_back(TimeBatch(query, batch[query.name]));
+        for (const Bench::BenchQuery& query : queries) {
+            std::vector<double>& timesOfQuery = times[query.name];
+            const TestSupport::UncountedAllocations uncounted;
+            timesOfQuery.push_back(TimeBatch(query, batch[query.name]));
+        }
     }
 
     std::vector<Bench::RatioRow> rows;

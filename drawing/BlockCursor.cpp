@@ -27,7 +27,7 @@ const unsigned char* BlockCursor::readWindow(std::size_t& delivered) {
 
 void BlockCursor::startAt(std::uint64_t offset) noexcept {
     const std::uint64_t bufferStart = next - fill;
-    expected = 0;
+    expectedEnd = 0;
     if (offset >= bufferStart && offset <= next) {
         pos = static_cast<std::size_t>(offset - bufferStart);
         return;
@@ -66,6 +66,7 @@ bool BlockCursor::readSource(unsigned char* into, std::size_t size, std::size_t&
 
 std::size_t BlockCursor::pieceFor(std::size_t needed) const noexcept {
     if (sizing == Sizing::Exact) {
+        const std::uint64_t expected = leftBefore(expectedEnd);
         const std::size_t promised =
             expected < Capacity ? static_cast<std::size_t>(expected) : Capacity;
         return std::max(needed, promised);
@@ -75,6 +76,7 @@ std::size_t BlockCursor::pieceFor(std::size_t needed) const noexcept {
 
 std::size_t BlockCursor::makeRoom(std::size_t needed) {
     const std::size_t kept = fill - pos;
+    const std::uint64_t estimated = leftBefore(estimatedEnd);
     // The first time beyond the stack piece, the rest of a block that fits in the largest piece
     // is read at once: the heap piece is sized to it, with 64 bytes more than estimated, so that
     // a slightly larger last entry does not cost a read of its own. Its bytes are not cleared:
@@ -134,8 +136,6 @@ bool BlockCursor::readBeyond(unsigned char* destination, std::uint32_t count) {
             remaining -= got;
             next += got;
             unchecked = false;
-            expected = expected > got ? expected - got : 0;
-            estimated = estimated > got ? estimated - got : 0;
         }
         return true;
     }
@@ -169,8 +169,6 @@ bool BlockCursor::skipBeyond(std::uint32_t count) {
     pos = 0;
     fill = 0;
     next += beyond;
-    expected = expected > beyond ? expected - beyond : 0;
-    estimated = estimated > beyond ? estimated - beyond : 0;
     unchecked = true;
     return true;
 }
@@ -219,6 +217,12 @@ std::int32_t BlockCursor::scanPast(const unsigned char* pattern, std::int32_t le
     const auto width = static_cast<std::size_t>(length);
     // The pattern must end within this many bytes from the cursor.
     constexpr auto Reach = static_cast<std::size_t>(ScanLimit - 1);
+    // Most blocks hold their pattern right at the cursor: the earliest match there is, found
+    // without a search.
+    if (fill - pos >= width && std::memcmp(buffer + pos, pattern, width) == 0) {
+        consumed(width);
+        return length;
+    }
     const unsigned char last = pattern[width - 1];
     // Every match that ends at or before searched has been looked for.
     std::size_t searched = width - 1;

@@ -59,12 +59,12 @@ public:
 
     // Promises that at least count bytes from the cursor on belong to the block: an Exact cursor
     // may then ask for them all at once.
-    void expect(std::uint64_t count) noexcept { expected = count; }
+    void expect(std::uint64_t count) noexcept { expectedEnd = endOf(count); }
 
     // Tells that the block probably holds about count bytes from the cursor on, no promise: a
     // ReadAhead cursor allowed the heap piece that must read beyond its buffer reads that many at
     // once where they fit in LargestPiece.
-    void estimate(std::uint64_t count) noexcept { estimated = count; }
+    void estimate(std::uint64_t count) noexcept { estimatedEnd = endOf(count); }
     // Allows the heap piece (not allowed unless this is called).
     void allowHeapPiece() noexcept { heapAllowed = true; }
     // True while an estimate may still make the heap piece.
@@ -131,10 +131,16 @@ public:
     std::uint64_t knownEnd();
 
 private:
-    void consumed(std::size_t count) noexcept {
-        pos += count;
-        expected = expected > count ? expected - count : 0;
-        estimated = estimated > count ? estimated - count : 0;
+    // The promise and the estimate are kept as the source offsets where they end, so that
+    // consuming bytes, which every field of every entry does, only moves the cursor.
+    void consumed(std::size_t count) noexcept { pos += count; }
+    std::uint64_t endOf(std::uint64_t count) const noexcept {
+        const std::uint64_t at = offset();
+        return count < UINT64_MAX - at ? at + count : UINT64_MAX;
+    }
+    std::uint64_t leftBefore(std::uint64_t end) const noexcept {
+        const std::uint64_t at = offset();
+        return end > at ? end - at : 0;
     }
     // Moves the bytes buffered from the cursor on to the front of a piece that can take wanted
     // bytes: the heap piece, made now, for the estimated rest of a block that fits in it.
@@ -152,19 +158,19 @@ private:
     ByteSource& source;
     Sizing sizing;
     std::uint64_t next = 0;       // the source offset of buffer[fill]
-    std::uint64_t expected = 0;   // bytes from the cursor on that the block holds for sure
+    std::uint64_t expectedEnd = 0;  // up to where the block holds its bytes for sure
     std::size_t pos = 0;          // the next byte to deliver; pos <= fill
     std::size_t fill = 0;         // bytes valid in buffer
     bool unchecked = false;       // the last skip ended beyond the buffer and is not yet checked
     bool failed = false;
     std::uint64_t failedOffset = 0;
     std::uint64_t endSeen = UINT64_MAX;  // where a read delivered nothing
+    std::uint64_t estimatedEnd = 0;      // up to where the block probably holds bytes
     // Where the source is proved to end (ByteSource::endsAtShortRead), UINT64_MAX while not; no
     // read is asked for from there on. readEnd is the end of the last read that delivered bytes.
     bool endsAtShortRead;
     std::uint64_t sourceEnd = UINT64_MAX;
     std::uint64_t readEnd = 0;
-    std::uint64_t estimated = 0;         // bytes from the cursor on that the block probably holds
     bool heapAllowed = false;
     // The piece on the stack, aligned so that a text at an even offset of the file lies at a
     // unit's alignment here, and the one the bytes are in: it, or the heap piece once made.

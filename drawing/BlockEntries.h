@@ -93,12 +93,20 @@ inline std::uint32_t PassOtherSets(BlockCursor& cursor, const GuidBytes& soleSet
     std::size_t last = 0;
     std::size_t beforeLast = 0;
     std::uint32_t passed = 0;
-    while (passed < left && available - at >= EntryHeadSize) {
+    if (available < EntryHeadSize)
+        return 0;
+    // An entry's head lies whole in the bytes while it starts at or before headsEnd. The second
+    // word of a GUID is compared only where the first is the wanted set's, as it rarely is.
+    const std::size_t headsEnd = available - EntryHeadSize;
+    while (passed < left && at <= headsEnd) {
         const unsigned char* head = bytes + at;
-        std::uint64_t guid[2];
-        std::memcpy(guid, head, sizeof guid);
-        if (((guid[0] ^ wanted[0]) | (guid[1] ^ wanted[1])) == 0)
-            break;
+        std::uint64_t word;
+        std::memcpy(&word, head, sizeof word);
+        if (word == wanted[0]) {
+            std::memcpy(&word, head + 8, sizeof word);
+            if (word == wanted[1])
+                break;
+        }
         const std::size_t whole = EntryHeadSize + 2 * std::size_t{LoadLittleEndian<std::uint16_t>(head + 16)};
         if (available - at < whole)
             break;

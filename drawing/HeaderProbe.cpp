@@ -6,6 +6,7 @@
 #include "platform/FileIO.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace PtIOLite {
 
@@ -30,10 +31,33 @@ constexpr VersionTag VersionTags[] = {
     {"PT1024", 6}, {"PT1027", 7}, {"PT1032", 8},
 };
 
+// The 6 bytes of a tag as one number, the first byte lowest: a tag is compared in one step.
+constexpr std::uint64_t TagKey(const char* text) noexcept {
+    std::uint64_t key = 0;
+    for (std::size_t i = TagSize; i-- > 0;)
+        key = (key << 8) | static_cast<unsigned char>(text[i]);
+    return key;
+}
+
+struct TagKeys {
+    std::uint64_t keys[std::size(VersionTags)] = {};
+};
+
+constexpr TagKeys MakeTagKeys() {
+    TagKeys table;
+    for (std::size_t i = 0; i < std::size(VersionTags); ++i)
+        table.keys[i] = TagKey(VersionTags[i].text);
+    return table;
+}
+
+constexpr TagKeys VersionTagKeys = MakeTagKeys();
+
 std::int32_t VersionOfTag(const unsigned char* header) {
-    for (const VersionTag& tag : VersionTags) {
-        if (std::memcmp(header, tag.text, TagSize) == 0)
-            return tag.ordinal;
+    const std::uint64_t key = LoadLittleEndian<std::uint32_t>(header) |
+                              std::uint64_t{LoadLittleEndian<std::uint16_t>(header + 4)} << 32;
+    for (std::size_t i = 0; i < std::size(VersionTags); ++i) {
+        if (VersionTagKeys.keys[i] == key)
+            return VersionTags[i].ordinal;
     }
     return 0;
 }
@@ -50,9 +74,15 @@ std::uint32_t AppInfoOffsetOf(const unsigned char* header) {
 } // namespace
 
 HeaderProbe ProbeHeaderBytes(const unsigned char* bytes, std::size_t delivered) noexcept {
-    // No tag contains a zero byte, so a file under 6 bytes has none.
-    unsigned char header[HeaderSize] = {};
-    std::memcpy(header, bytes, delivered < HeaderSize ? delivered : HeaderSize);
+    // A whole header is read where it lies. A shorter one is copied, its missing bytes as zeros;
+    // no tag contains a zero byte, so a file under 6 bytes has none.
+    unsigned char shortHeader[HeaderSize];
+    const unsigned char* header = bytes;
+    if (delivered < HeaderSize) {
+        std::memcpy(shortHeader, bytes, delivered);
+        std::memset(shortHeader + delivered, 0, HeaderSize - delivered);
+        header = shortHeader;
+    }
     HeaderProbe probe{0, 0, true};
     probe.version = VersionOfTag(header);
     if (probe.version >= FirstVersionWithAppInfo)

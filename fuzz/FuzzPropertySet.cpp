@@ -7,7 +7,9 @@
 // as the formatted input alone reads it (the lookup reads the usual form of a GUID without it).
 // The list of the set's numbered properties must hold exactly what the lookup finds, the texts
 // found in one pass what the text getter gives, and an integer value what the formatted read
-// gives (the decoder reads plain decimal digits without it).
+// gives (the decoder reads plain decimal digits without it). The lookup must answer what the
+// lookup written plainly answers: the first opening tag from the start of the text, the content up
+// to the first closing tag behind it, decoded whole.
 #include "fixture/FactsAgreement.h"
 #include "fixture/SetTexts.h"
 #include "platform/PAL.h"
@@ -21,6 +23,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -51,6 +54,55 @@ bool ScanSetGuid(const WideString& text, GUID& guid) {
         return false;
     guid = Text::GuidOfFields<GUID>(f);
     return true;
+}
+
+// The lookup written plainly, with the text's own searches: false when the set marker does not
+// name the Forgemont set as the formatted input reads it, or the tag or its closing tag is missing.
+bool PlainLookup(const WideString& text, const WideString& tag, PtQdrPropVariant& value) {
+    GUID guid{};
+    if (tag.empty() || !ScanSetGuid(text, guid) ||
+        std::memcmp(&guid, &Fixture::ForgemontSet, sizeof guid) != 0)
+        return false;
+    const std::size_t at = text.find(tag);
+    if (at == WideString::npos)
+        return false;
+    const WideString closing = {'<', '/', 'p', 'r', 'o', 'p', '>'};
+    const std::size_t contentStart = at + tag.size();
+    const std::size_t contentEnd = text.find(closing, contentStart);
+    if (contentEnd == WideString::npos)
+        return false;
+    return DecodeValue(WideView(text).substr(contentStart, contentEnd - contentStart), value);
+}
+
+// The lookup of the number and of the name against the plain one.
+void CheckAgainstPlainLookup(const WideString& text, std::uint32_t propId, const WideString& name) {
+    const WideString start = {'<', 'p', 'r', 'o', 'p', ' ', 'i', 'd'};
+    WideString numericTag;
+    if (propId <= 0x7FFFFFFF) {
+        numericTag = start + WideChar('=') + WideChar('"');
+        for (const char digit : std::to_string(propId))
+            numericTag += static_cast<WideChar>(digit);
+        numericTag += WideString{'"', '>'};
+    }
+    // The name ends at its first unit 0, as the lookup takes it.
+    const WideString named(name.c_str());
+    const WideString namedTag = named.empty() ? WideString()
+                                              : start + WideString{'_', 's', 't', 'r', '=', '"'} +
+                                                    named + WideString{'"', '>'};
+    PropertyId number;
+    number.setNumber(propId);
+    PropertyId byName;
+    byName.setName(name.c_str());
+    const std::pair<const PropertyId*, const WideString*> lookups[] = {{&number, &numericTag},
+                                                                         {&byName, &namedTag}};
+    for (const auto& [id, tag] : lookups) {
+        PtQdrPropVariant found;
+        PtQdrPropVariant plain;
+        const bool result = FindProperty(Fixture::ForgemontSet, text, *id, found);
+        if (result != PlainLookup(text, *tag, plain) ||
+            (result && !Fixture::FactsAgreementDetail::SameValue(found, plain)))
+            std::abort();
+    }
 }
 
 // The listing and the texts of one pass against the lookup: the number asked for is listed
@@ -133,6 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     named.setName(name.c_str());
     FindAndCheck(text, named);
 
+    CheckAgainstPlainLookup(text, propId, name);
     CheckListing(text, propId);
     CheckInteger(text);
 

@@ -52,6 +52,53 @@ std::uint32_t WidenField(std::int16_t field) {
     return static_cast<std::uint16_t>(field);
 }
 
+// Appends the decimal digits of number to text at length, at least minimum of them.
+void AppendDecimal(WideChar* text, std::size_t& length, std::uint32_t number, std::size_t minimum) {
+    WideChar digits[10];
+    std::size_t count = 0;
+    for (; count < minimum || number != 0 || count == 0; number /= 10)
+        digits[count++] = static_cast<WideChar>('0' + number % 10);
+    while (count != 0)
+        text[length++] = digits[--count];
+}
+
+// The version as nearly every drawing stores it, four fields of one to four ASCII digits between
+// single commas ("12,3,0,7"), read and written out as the formatted reading and output would,
+// without them: no such field leaves the 16-bit range, and with no blank, sign or other unit
+// before a digit there is nothing else for the reading to accept; behind the fourth field it
+// stops at the first unit that is no ASCII digit, as the reading does. False, answer untouched,
+// for any other writing.
+bool ReadPlainVersion(const WideChar* stored, FileVersionAnswer& answer) {
+    constexpr std::size_t MostDigits = 4;
+    std::uint32_t fields[4];
+    const WideChar* at = stored;
+    for (std::size_t i = 0; i < 4; ++i) {
+        std::uint32_t value = 0;
+        std::size_t digits = 0;
+        for (; digits <= MostDigits && *at >= '0' && *at <= '9'; ++digits, ++at)
+            value = value * 10 + static_cast<std::uint32_t>(*at - '0');
+        if (digits == 0 || digits > MostDigits || (i < 3 && *at != ','))
+            return false;
+        fields[i] = value;
+        if (i < 3)
+            ++at;
+    }
+    // "%d.%d.%d.%04d": at most 4 + 1 + 4 + 1 + 4 + 1 + 4 units.
+    WideChar text[19];
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        AppendDecimal(text, length, fields[i], 1);
+        text[length++] = WideChar('.');
+    }
+    AppendDecimal(text, length, fields[3], 4);
+    answer.majorMinorWritten = true;
+    answer.major = fields[0];
+    answer.minor = fields[1];
+    answer.result = true;
+    answer.versionText.assign(text, length);
+    return true;
+}
+
 } // namespace
 
 FileVersionAnswer ReadFileVersion(const WideChar* stored) {
@@ -67,7 +114,7 @@ void ReadFileVersion(const WideChar* stored, FileVersionAnswer& answer) {
     answer.minor = 0;
     answer.versionText.clear();
     // Only the text decides: a missing, undecodable or empty property all read as no version.
-    if (stored[0] == 0)
+    if (stored[0] == 0 || ReadPlainVersion(stored, answer))
         return;
 
     // Fields that the reading does not reach count as 0, so that major and minor are always

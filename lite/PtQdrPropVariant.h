@@ -132,12 +132,12 @@ public:
     // Owns a copy of the zero-terminated text. Throws std::length_error for a text longer than
     // MaxTextUnits and std::bad_alloc when the heap has no room; the variant is then unchanged.
     // The copy is made before the old text is released, so a variant's own text may be passed.
-    void setString(const WideChar* text) {
-        WideChar* copy = CopyText(text);
-        releaseText();
-        clearPayload();
-        value_.s = copy;
-        kind_ = KindString;
+    void setString(const WideChar* text) { adoptText(CopyText(text)); }
+
+    // The same for the text of length units at text, which ends early at its first unit 0 if
+    // it holds one: a text that is not zero-terminated where it lies.
+    void setString(const WideChar* text, std::size_t length) {
+        adoptText(CopyUnits(text, CountedUnitsUntilZero(text, length)));
     }
 
     // A copy of the zero-terminated text on the C runtime's heap, to be released with free: the
@@ -145,18 +145,7 @@ public:
     // MaxTextUnits and std::bad_alloc when the heap has no room.
     static WideChar* CopyText(const WideChar* text) {
         // The count stops one unit past the limit: a text too long is refused unread beyond it.
-        std::size_t units = 0;
-        while (units <= MaxTextUnits && text[units] != 0)
-            ++units;
-        if (units > MaxTextUnits)
-            throw std::length_error("PtQdrPropVariant: text too long");
-        const std::size_t bytes = (units + 1) * sizeof(WideChar);
-        void* copy = std::malloc(bytes);
-        if (copy == nullptr)
-            throw std::bad_alloc();
-        std::memset(copy, 0, bytes);
-        std::memcpy(copy, text, units * sizeof(WideChar));
-        return static_cast<WideChar*>(copy);
+        return CopyUnits(text, UnitsUntilZero(text, MaxTextUnits + 1));
     }
 
     std::uint32_t kind() const noexcept { return kind_; }
@@ -183,6 +172,49 @@ private:
         unsigned char bytes[8];
     };
     static_assert(sizeof(Payload) == 8, "the payload is 8 bytes");
+
+    // The units of text before its first unit 0, counted up to length at most.
+    static std::size_t UnitsUntilZero(const WideChar* text, std::size_t length) noexcept {
+        std::size_t units = 0;
+        while (units < length && text[units] != 0)
+            ++units;
+        return units;
+    }
+
+    // UnitsUntilZero of a text whose length units may all be read: four units a step, tested
+    // at once for a unit 0 among them, then unit by unit from the step that holds one.
+    static std::size_t CountedUnitsUntilZero(const WideChar* text, std::size_t length) noexcept {
+        constexpr std::uint64_t Ones = 0x0001000100010001u;
+        constexpr std::uint64_t HighBits = 0x8000800080008000u;
+        std::size_t units = 0;
+        for (; length - units >= 4; units += 4) {
+            std::uint64_t four;
+            std::memcpy(&four, text + units, sizeof four);
+            if (((four - Ones) & ~four & HighBits) != 0)
+                break;
+        }
+        return units + UnitsUntilZero(text + units, length - units);
+    }
+
+    // The units units at text and a terminator, on the C runtime's heap; only the terminator is
+    // written beside the units copied.
+    static WideChar* CopyUnits(const WideChar* text, std::size_t units) {
+        if (units > MaxTextUnits)
+            throw std::length_error("PtQdrPropVariant: text too long");
+        auto* copy = static_cast<WideChar*>(std::malloc((units + 1) * sizeof(WideChar)));
+        if (copy == nullptr)
+            throw std::bad_alloc();
+        std::memcpy(copy, text, units * sizeof(WideChar));
+        copy[units] = 0;
+        return copy;
+    }
+
+    void adoptText(WideChar* copy) noexcept {
+        releaseText();
+        clearPayload();
+        value_.s = copy;
+        kind_ = KindString;
+    }
 
     void clearPayload() noexcept { std::memset(value_.bytes, 0, sizeof value_.bytes); }
     void releaseText() noexcept {

@@ -32,7 +32,20 @@ inline std::size_t UnitsBefore(const WideChar* units, std::size_t count, WideCha
             const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
             return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(eight, repeated)));
         };
-        for (std::size_t i = 0; i + 8 <= count; i += 8) {
+        std::size_t i = 0;
+        // Thirty-two units a step while they last, one test for the four compares: the facts
+        // look for the unit 0 that ends each set's text over all of its units.
+        for (; i + 32 <= count; i += 32) {
+            const auto equal = [&](std::size_t at) noexcept {
+                return _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at)),
+                                       repeated);
+            };
+            const __m128i any = _mm_or_si128(_mm_or_si128(equal(i), equal(i + 8)),
+                                             _mm_or_si128(equal(i + 16), equal(i + 24)));
+            if (_mm_movemask_epi8(any) != 0)
+                break;
+        }
+        for (; i + 8 <= count; i += 8) {
             if (const unsigned found = firstOfEight(i))
                 return i + static_cast<std::size_t>(__builtin_ctz(found)) / 2;
         }

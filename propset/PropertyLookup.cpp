@@ -17,6 +17,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace PtIOLite {
 
 namespace {
@@ -99,10 +103,16 @@ private:
 // just behind the tag. Any other writing is a tag that no numeric lookup searches for.
 bool ReadNumericTag(WideView text, std::size_t digits, std::uint32_t& number,
                     std::size_t& contentStart) {
+    // Up to eleven digits are read, so that a twelfth is never looked at: eleven are too many.
+    const std::size_t end = std::min(text.size(), digits + 11);
     std::uint64_t value = 0;
     std::size_t at = digits;
-    while (at < text.size() && at - digits <= 10 && text[at] >= '0' && text[at] <= '9')
-        value = value * 10 + static_cast<std::uint64_t>(text[at++] - '0');
+    for (; at < end; ++at) {
+        const std::uint32_t digit = static_cast<std::uint32_t>(text[at]) - '0';
+        if (digit > 9)
+            break;
+        value = value * 10 + digit;
+    }
     const std::size_t count = at - digits;
     if (count == 0 || count > 10 || (text[digits] == '0' && count > 1) ||
         value > HighestPropertyNumber)
@@ -119,6 +129,66 @@ bool ReadNumericTag(WideView text, std::size_t digits, std::uint32_t& number,
 bool DecodeContent(WideView setText, std::size_t contentStart, std::size_t contentEnd,
                    PtQdrPropVariant& value) {
     return DecodeValue(setText.substr(contentStart, contentEnd - contentStart), value);
+}
+
+// True when piece stands in text at position at.
+bool StandsAt(WideView text, std::size_t at, WideView piece) noexcept {
+    return at <= text.size() && text.size() - at >= piece.size() &&
+           std::memcmp(text.data() + at, piece.data(), piece.size() * sizeof(WideChar)) == 0;
+}
+
+// A property element's value element as nearly every set writes it: where it lies in the text,
+// and where the property element's closing tag begins and ends.
+struct CompactValue {
+    Element element = Element::String;
+    WideView text;
+    std::size_t closing = 0;  // where the closing tag </prop> begins
+    std::size_t end = 0;      // behind it
+};
+
+// Reads the content that begins at contentStart when it is written <name>text</name></prop>, with
+// no "<" in the text, without searching it for its end first. The content's only "<" units are
+// then those of its three tags, so the first </prop> behind contentStart is the element's own and
+// the first </name> behind the opening tag the value's end: the reading of the content up to the
+// first closing tag </prop> finds the same element and text. False, with nothing read, for any
+// other writing.
+bool ReadCompactValue(WideView text, std::size_t contentStart, CompactValue& value) noexcept {
+    if (contentStart + 1 >= text.size() || text[contentStart] != '<')
+        return false;
+    // The value element's name is known by its first letter, but for the two that begin with "d";
+    // its opening tag then stands whole at the start of the content.
+    Element named = Element::Prop;
+    switch (text[contentStart + 1]) {
+    case 's': named = Element::String; break;
+    case 'i': named = Element::Int; break;
+    case 'u': named = Element::UInt; break;
+    case 'b': named = Element::BoolVal; break;
+    case 'd':
+        named = StandsAt(text, contentStart, OpeningTagOf(Element::Double)) ? Element::Double
+                                                                            : Element::DateTime;
+        break;
+    default:
+        return false;
+    }
+    const WideView opening = OpeningTagOf(named);
+    if (!StandsAt(text, contentStart, opening))
+        return false;
+    const std::size_t textStart = contentStart + opening.size();
+    // Most values are short: their end is looked for unit by unit first.
+    std::size_t valueEnd = textStart;
+    const std::size_t nearEnd = std::min(text.size(), textStart + 8);
+    while (valueEnd < nearEnd && text[valueEnd] != '<')
+        ++valueEnd;
+    if (valueEnd == nearEnd)
+        valueEnd = FindUnit(text, WideChar('<'), nearEnd);
+    const WideView end = ValueAndPropertyEndOf(named);
+    if (valueEnd == WideView::npos || !StandsAt(text, valueEnd, end))
+        return false;
+    value.element = named;
+    value.text = text.substr(textStart, valueEnd - textStart);
+    value.closing = valueEnd + ClosingTagOf(named).size();
+    value.end = valueEnd + end.size();
+    return true;
 }
 
 } // namespace
@@ -151,9 +221,67 @@ bool ParseSetGuidAt(WideView setText, GUID& setGuid, std::size_t& quote) {
     return true;
 }
 
+// The 16 bytes of guid in the order in which its braced form writes their digits: Data1, Data2
+// and Data3 from their highest byte down, then Data4.
+void BytesInBracedOrder(const GUID& guid, unsigned char (&bytes)[16]) noexcept {
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<unsigned char>(guid.Data1 >> (24 - 8 * i));
+    bytes[4] = static_cast<unsigned char>(guid.Data2 >> 8);
+    bytes[5] = static_cast<unsigned char>(guid.Data2);
+    bytes[6] = static_cast<unsigned char>(guid.Data3 >> 8);
+    bytes[7] = static_cast<unsigned char>(guid.Data3);
+    for (int i = 0; i < 8; ++i)
+        bytes[8 + i] = guid.Data4[i];
+}
+
+#if defined(__SSE2__)
+
+// The units of the braced form of guid's 32 digits, in lower case, as four groups of eight
+// digits, and the bits by which letter case may change each: 0x20 for the digits a to f, which
+// may be written in either case, nothing for 0 to 9, which stand only as they are.
+struct BracedDigits {
+    __m128i digits[4];
+    __m128i caseBits[4];
+};
+
+BracedDigits DigitsOf(const GUID& guid) noexcept {
+    unsigned char bytes[16];
+    BytesInBracedOrder(guid, bytes);
+    const __m128i all = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(all, 4), nibble);
+    const __m128i low = _mm_and_si128(all, nibble);
+    // Each byte's high digit first.
+    const __m128i values[2] = {_mm_unpacklo_epi8(high, low), _mm_unpackhi_epi8(high, low)};
+    const __m128i none = _mm_setzero_si128();
+    BracedDigits braced;
+    for (int half = 0; half < 2; ++half) {
+        const __m128i letter = _mm_cmpgt_epi8(values[half], _mm_set1_epi8(9));
+        // '0' + n for a digit, 'a' + n - 10 for a letter.
+        const __m128i ascii = _mm_add_epi8(_mm_add_epi8(values[half], _mm_set1_epi8('0')),
+                                           _mm_and_si128(letter, _mm_set1_epi8('a' - '0' - 10)));
+        const __m128i caseBit = _mm_and_si128(letter, _mm_set1_epi8(0x20));
+        braced.digits[2 * half] = _mm_unpacklo_epi8(ascii, none);
+        braced.digits[2 * half + 1] = _mm_unpackhi_epi8(ascii, none);
+        braced.caseBits[2 * half] = _mm_unpacklo_epi8(caseBit, none);
+        braced.caseBits[2 * half + 1] = _mm_unpackhi_epi8(caseBit, none);
+    }
+    return braced;
+}
+
+// Eight units at at; four at at and four at then, side by side.
+__m128i EightUnits(const WideChar* at) noexcept {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+__m128i FourAndFour(const WideChar* at, const WideChar* then) noexcept {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(then)));
+}
+
+#else
+
 // The two units that each value of a byte is written as in a braced GUID, high digit first, in
-// lower case, and the bits by which letter case may change them: 0x20 for the digits a to f,
-// which may be written in either case, nothing for 0 to 9, which stand only as they are.
+// lower case, and the bits by which letter case may change them, as above.
 struct HexUnitTable {
     WideChar digits[256][2] = {};
     WideChar caseBits[256][2] = {};
@@ -177,26 +305,34 @@ constexpr HexUnitTable HexUnits = MakeHexUnitTable();
 // "-", Data3, "-", the first two bytes of Data4, "-", its last six.
 constexpr std::uint8_t DigitsAt[16] = {1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31, 33, 35};
 
+#endif
+
 // True when the units at identifier, of which at least Text::BracedGuidLength - 1 follow, begin
 // with the braced form of guid, its digits in either letter case, up to the closing brace, which
 // is not examined: what the lenient reading of such a text finds is then guid itself. Comparing
-// against the known digits spares reading the text's digits into numbers on every lookup; each
-// byte's two units are compared at once, a letter's case bit set on both sides (a unit that
-// differs from a digit only in that bit is that digit's other case only where it is a letter).
+// against the known digits spares reading the text's digits into numbers on every lookup; the
+// units are compared with a letter's case bit set on both sides (a unit that differs from a
+// digit only in that bit is that digit's other case only where it is a letter).
 bool BeginsWithBracedForm(const WideChar* identifier, const GUID& guid) noexcept {
-    unsigned char bytes[16];
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<unsigned char>(guid.Data1 >> (24 - 8 * i));
-    bytes[4] = static_cast<unsigned char>(guid.Data2 >> 8);
-    bytes[5] = static_cast<unsigned char>(guid.Data2);
-    bytes[6] = static_cast<unsigned char>(guid.Data3 >> 8);
-    bytes[7] = static_cast<unsigned char>(guid.Data3);
-    for (int i = 0; i < 8; ++i)
-        bytes[8 + i] = guid.Data4[i];
     if (identifier[0] != WideChar('{') || identifier[9] != WideChar('-') ||
         identifier[14] != WideChar('-') || identifier[19] != WideChar('-') ||
         identifier[24] != WideChar('-'))
         return false;
+#if defined(__SSE2__)
+    // The digits stand at 1 to 8, 10 to 13, 15 to 18, 20 to 23 and 25 to 36: eight units at a
+    // time, the groups of four side by side.
+    const BracedDigits braced = DigitsOf(guid);
+    const __m128i written[4] = {EightUnits(identifier + 1), FourAndFour(identifier + 10, identifier + 15),
+                                FourAndFour(identifier + 20, identifier + 25), EightUnits(identifier + 29)};
+    __m128i differ = _mm_setzero_si128();
+    for (int i = 0; i < 4; ++i)
+        differ = _mm_or_si128(differ, _mm_xor_si128(_mm_or_si128(written[i], braced.caseBits[i]),
+                                                    braced.digits[i]));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+#else
+    unsigned char bytes[16];
+    BytesInBracedOrder(guid, bytes);
+    // Each byte's two units at once.
     std::uint32_t differ = 0;
     for (int i = 0; i < 16; ++i) {
         std::uint32_t written;
@@ -208,26 +344,59 @@ bool BeginsWithBracedForm(const WideChar* identifier, const GUID& guid) noexcept
         differ |= (written | caseBits) ^ digits;
     }
     return differ == 0;
+#endif
+}
+
+// Where the first set marker of a set's text stands, and what its identifier tells.
+struct SetMarkerFound {
+    // Where the identifier's closing quote stands when the marker names the set; npos when it
+    // names another set or none.
+    std::size_t quote = WideString::npos;
+    // Where the marker begins, and behind the units that were compared with the braced form of
+    // the set's GUID (0 when they were not): they hold no "<", so no tag begins among them.
+    std::size_t marker = 0;
+    std::size_t compared = 0;
+};
+
+SetMarkerFound FindSetMarker(WideView setText, const GUID& setGuid) {
+    // The usual text names its set in the braced form: recognised by comparison alone. Any other
+    // writing, another GUID's included, takes the full reading.
+    SetMarkerFound found;
+    const std::size_t marker = FindUnits(setText, SetMarker.view());
+    if (marker == WideString::npos)
+        return found;
+    found.marker = marker;
+    const std::size_t start = marker + SetMarker.length;
+    constexpr std::size_t Compared = Text::BracedGuidLength - 1;
+    // The compared units hold no quote, so a quote after them ends an identifier long enough for
+    // the braced reading, which then finds exactly setGuid.
+    if (setText.size() - start >= Compared && BeginsWithBracedForm(setText.data() + start, setGuid)) {
+        found.quote = FindUnit(setText, Quote, start + Compared);
+        found.compared = start + Compared;
+        return found;
+    }
+    GUID textGuid{};
+    std::size_t quote = 0;
+    if (ParseSetGuidAt(setText, textGuid, quote) && SameGuid(textGuid, setGuid))
+        found.quote = quote;
+    return found;
 }
 
 // Where the identifier of setText's first set marker ends (its closing quote) when the marker
 // names setGuid; npos when it names another set or none.
 std::size_t MarkerNamingSet(WideView setText, const GUID& setGuid) {
-    // The usual text names its set in the braced form: recognised by comparison alone. Any other
-    // writing, another GUID's included, takes the full reading.
-    const std::size_t marker = FindUnits(setText, SetMarker.view());
-    if (marker == WideString::npos)
-        return WideString::npos;
-    const std::size_t start = marker + SetMarker.length;
-    constexpr std::size_t Compared = Text::BracedGuidLength - 1;
-    // The compared units hold no quote, so a quote after them ends an identifier long enough for
-    // the braced reading, which then finds exactly setGuid.
-    if (setText.size() - start >= Compared && BeginsWithBracedForm(setText.data() + start, setGuid))
-        return FindUnit(setText, Quote, start + Compared);
-    GUID textGuid{};
-    std::size_t quote = 0;
-    return ParseSetGuidAt(setText, textGuid, quote) && SameGuid(textGuid, setGuid) ? quote
-                                                                                   : WideString::npos;
+    return FindSetMarker(setText, setGuid).quote;
+}
+
+// The first occurrence of the opening tag in units: what FindUnits finds, without a look for
+// one that begins in the marker or in the units compared with the braced form. None does: every
+// opening tag begins "<prop " and the marker "<prop_", and the compared units hold no "<".
+std::size_t FindTag(WideView units, WideView tag, const SetMarkerFound& found) {
+    if (found.compared == 0)
+        return FindUnits(units, tag);
+    // A tag that begins before the marker may reach into it (a name may hold any unit).
+    const std::size_t before = FindUnits(units.substr(0, found.marker + tag.size() - 1), tag);
+    return before != WideString::npos ? before : FindUnits(units, tag, found.compared);
 }
 
 // FindProperty over units that may hold a unit 0, where the set's text ends, when untilZero is
@@ -245,27 +414,33 @@ bool LookUpProperty(const GUID& setGuid, WideView units, const PropertyId& id,
         return false;
 
     // A text stored under one GUID whose marker names another does not yield its properties.
-    const std::size_t quote = MarkerNamingSet(units, setGuid);
-    if (quote == WideString::npos)
+    const SetMarkerFound marker = FindSetMarker(units, setGuid);
+    if (marker.quote == WideString::npos)
         return false;
 
     // The property element is looked for from the start of the whole text, so it is found also
     // when it stands before the set marker; the first of several with the same identifier wins.
-    const std::size_t tag = FindUnits(units, openingTag);
+    const std::size_t tag = FindTag(units, openingTag, marker);
     if (tag == WideString::npos)
         return false;
     const std::size_t contentStart = tag + openingTag.size();
 
+    // The value element as sets write it is read where it lies; any other writing takes the
+    // search for the closing tag and the reading of the content, which find the same.
     constexpr MarkupText<11> closingTag = ClosingTag(Element::Prop);
-    const std::size_t contentEnd = FindUnits(units, closingTag.view(), contentStart);
+    CompactValue compact;
+    const bool isCompact = ReadCompactValue(units, contentStart, compact);
+    const std::size_t contentEnd =
+        isCompact ? compact.closing : FindUnits(units, closingTag.view(), contentStart);
     if (contentEnd == WideString::npos)
         return false;
     if (untilZero) {
-        const std::size_t reached = std::max(quote + 1, contentEnd + closingTag.length);
+        const std::size_t reached = std::max(marker.quote + 1, contentEnd + closingTag.length);
         if (UnitsBefore(units.data(), reached, 0) != reached)
             return false;
     }
-    return DecodeContent(units, contentStart, contentEnd, value);
+    return isCompact ? StoreValue(compact.element, compact.text, value)
+                     : DecodeContent(units, contentStart, contentEnd, value);
 }
 
 } // namespace
@@ -336,12 +511,6 @@ public:
     }
 
 private:
-    // True when piece stands in text at position at.
-    static bool StandsAt(WideView text, std::size_t at, WideView piece) noexcept {
-        return at <= text.size() && text.size() - at >= piece.size() &&
-               std::memcmp(text.data() + at, piece.data(), piece.size() * sizeof(WideChar)) == 0;
-    }
-
     // The content of the element whose tag next() reached: up to the first closing tag </prop>
     // behind the tag. False when there is none.
     bool content(WideView& out) noexcept {
@@ -357,48 +526,18 @@ private:
         return true;
     }
 
-    // The element as nearly every set writes it, <name>text</name></prop> with no "<" in the
-    // text, read where it lies without searching the content for its end first. The element's
-    // only "<" units are then those of its three tags, so the first </prop> behind its tag is
-    // its own, and none of its tags begins a numeric opening tag: the search for the next one
-    // goes on behind it. False, with nothing read, for any other writing.
+    // The element as nearly every set writes it, read where it lies (ReadCompactValue); the
+    // search for the next numeric tag goes on behind it. False, with nothing read, for any
+    // other writing.
     bool readCompactElement(Element& element, WideView& valueText) noexcept {
-        if (contentStart + 1 >= text.size() || text[contentStart] != '<')
+        CompactValue compact;
+        if (!ReadCompactValue(text, contentStart, compact))
             return false;
-        // The value element's name is known by its first letter, but for the two that begin
-        // with "d"; its opening tag then stands whole at the start of the content.
-        Element named = Element::Prop;
-        switch (text[contentStart + 1]) {
-        case 's': named = Element::String; break;
-        case 'i': named = Element::Int; break;
-        case 'u': named = Element::UInt; break;
-        case 'b': named = Element::BoolVal; break;
-        case 'd':
-            named = StandsAt(text, contentStart, OpeningTagOf(Element::Double)) ? Element::Double
-                                                                                : Element::DateTime;
-            break;
-        default:
-            return false;
-        }
-        const WideView opening = OpeningTagOf(named);
-        if (!StandsAt(text, contentStart, opening))
-            return false;
-        const std::size_t textStart = contentStart + opening.size();
-        // Most values are short: their end is looked for unit by unit first.
-        std::size_t valueEnd = textStart;
-        const std::size_t nearEnd = std::min(text.size(), textStart + 8);
-        while (valueEnd < nearEnd && text[valueEnd] != '<')
-            ++valueEnd;
-        if (valueEnd == nearEnd)
-            valueEnd = FindUnit(text, WideChar('<'), nearEnd);
-        const WideView end = ValueAndPropertyEndOf(named);
-        if (valueEnd == WideView::npos || !StandsAt(text, valueEnd, end))
-            return false;
-        closing = valueEnd + ClosingTagOf(named).size();
+        closing = compact.closing;
         closingSearched = true;
-        from = valueEnd + end.size();
-        element = named;
-        valueText = text.substr(textStart, valueEnd - textStart);
+        from = compact.end;
+        element = compact.element;
+        valueText = compact.text;
         return true;
     }
 
@@ -455,12 +594,25 @@ void ListNumberedProperties(const GUID& setGuid, WideView setText,
         highestMet = std::max(highestMet, number);
         Element element = Element::String;
         WideView valueText;
-        PtQdrPropVariant value;
-        if (!elements.valueElement(element, valueText) || !StoreValue(element, valueText, value)) {
+        if (!elements.valueElement(element, valueText)) {
             undecoded.push_back(number);
             continue;
         }
-        properties.push_back(NumberedProperty{number, std::move(value)});
+        // The value is decoded into its place in the list, which a value that does not decode,
+        // or an exception, leaves again.
+        NumberedProperty& property = properties.emplace_back();
+        property.id = number;
+        bool stored = false;
+        try {
+            stored = StoreValue(element, valueText, property.value);
+        } catch (...) {
+            properties.pop_back();
+            throw;
+        }
+        if (!stored) {
+            properties.pop_back();
+            undecoded.push_back(number);
+        }
     }
 }
 

@@ -13,9 +13,9 @@ namespace {
 
 constexpr MarkupText<4> TrueText = "true";
 
-// A value element's text, zero-terminated for the formatted reads and the variant's copy. Texts
-// of up to LocalUnits units are held without the heap. A unit 0 inside the text ends what the
-// reads and the copy see, as it would in any zero-terminated copy.
+// A value element's text, zero-terminated for the formatted reads. Texts of up to LocalUnits
+// units are held without the heap. A unit 0 inside the text ends what the reads see, as it would
+// in any zero-terminated copy.
 class TerminatedText {
 public:
     explicit TerminatedText(WideView text) {
@@ -110,7 +110,7 @@ bool ReadPlainDecimal(WideView text, bool signedNumber, std::int64_t& number) no
 
 bool StoreValue(Element element, WideView text, PtQdrPropVariant& value) {
     // A boolean compares the whole text, so it needs no terminated copy; nor does an integer in
-    // plain decimal.
+    // plain decimal, nor a text.
     if (element == Element::BoolVal) {
         value.setBool(text == TrueText.view());
         return true;
@@ -124,11 +124,15 @@ bool StoreValue(Element element, WideView text, PtQdrPropVariant& value) {
         value.setUInt(static_cast<std::uint32_t>(plain));
         return true;
     }
+    // A text is copied from where it lies, up to its first unit 0 as a terminated copy would be.
+    if (element == Element::String) {
+        value.setString(text.data(), text.size());
+        return true;
+    }
     const TerminatedText terminated(text);
     switch (element) {
-    case Element::String:
-        value.setString(terminated.c_str());
-        return true;
+    case Element::String:   // stored above
+        break;
     case Element::Double:
         value.setDouble(ReadDouble(terminated.c_str()));
         return true;

@@ -31,6 +31,10 @@ using Fixture::Drawing;
 constexpr GUID SetA = {0xDE84900D, 0x6D4B, 0x7345, {0x89, 0xE6, 0xFB, 0x89, 0xC7, 0xCF, 0x72, 0x3F}};
 constexpr GUID SetB = {0x8F5676F7, 0xEFE7, 0x42FD, {0x96, 0x31, 0xC2, 0xBD, 0x17, 0xAD, 0xB4, 0x08}};
 constexpr GUID SetC = {0x000000FF, 0xFFFF, 0x8000, {0x80, 0, 0, 0, 0, 0, 0, 0xFF}};
+// Sets that share half of their stored GUID with one of the above: the first eight bytes with
+// SetB, the last eight with SetC.
+constexpr GUID NearB = {0x8F5676F7, 0xEFE7, 0x42FD, {0x96, 0x31, 0xC2, 0xBD, 0x17, 0xAD, 0xB4, 0x09}};
+constexpr GUID NearC = {0x010000FF, 0xFFFF, 0x8000, {0x80, 0, 0, 0, 0, 0, 0, 0xFF}};
 
 // Bytes in memory that deliver at most maxPerRead at a time, fail at a chosen read, and record
 // every request and every question for the size; with endsShort they say, as a file does, that
@@ -270,6 +274,14 @@ TEST_F(ReadDrawingTest, ManyEntriesAndAHostileCountReadAsTheReference) {
         many.entries.push_back({i % 3 == 0 ? SetA : i % 3 == 1 ? SetB : SetC,
                                 CountedString::Repeated(200, static_cast<char16_t>('a' + i % 26))});
     expectAllAgree(many, "256 entries of 200 units");
+
+    // Entries of sets that are nearly the wanted ones come first and are passed.
+    Drawing halfAlike = Fixture::DrawingWithSets({});
+    for (int i = 0; i < 64; ++i)
+        halfAlike.entries.push_back({i % 2 == 0 ? NearB : NearC, CountedString::Repeated(20, u'n')});
+    halfAlike.entries.push_back({SetC, CountedString::Repeated(20, u'c')});
+    halfAlike.entries.push_back({SetB, CountedString::Repeated(20, u'b')});
+    expectAllAgree(halfAlike, "sets that share half their GUID with the wanted ones");
 
     Drawing hostile = ThreeSets(0x80, 10);
     hostile.entryCount = 0xFFFFFFFFu;

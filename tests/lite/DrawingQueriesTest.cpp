@@ -73,6 +73,14 @@ TEST_F(DrawingQueriesTest, FileVersionFromItsText) {
         {u"65536,65537,2,3", true, 0, 1, u"0.1.2.0003"},
         {u"12,3", false, 12, 3, nullptr},
         {u"12 ,3,0,7", false, 12, 0, nullptr},
+        {u"0012,03,0,7", true, 12, 3, u"12.3.0.0007"},
+        {u"1234,5678,9999,9999", true, 1234, 5678, u"1234.5678.9999.9999"},
+        {u"12345,1,0,7", true, 12345, 1, u"12345.1.0.0007"},
+        {u"12,3,0,78901", true, 12, 3, u"12.3.0.13365"},
+        {u"12,3,0,7,8", true, 12, 3, u"12.3.0.0007"},
+        {u"12,3,0,7\u0661", true, 12, 3, u"12.3.0.0007"},
+        {u"12,,0,7", false, 12, 0, nullptr},
+        {u"12,3,0,", false, 12, 3, nullptr},
         {u"version", false, 0, 0, nullptr},
     };
     for (const Case& c : cases) {

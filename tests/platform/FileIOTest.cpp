@@ -8,10 +8,12 @@
 #include "fixture/NotPlainFiles.h"
 #include "fixture/OpenHandles.h"
 #include "fixture/TempFolder.h"
+#include "support/VirtualMemory.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -388,6 +390,39 @@ TEST_F(FileIOTest, NonAsciiPathsOpenTheirOwnFile) {
         const File file = OpenForReading(folderPath + separator + PtIOLite::Fixture::ToWide(names[i]));
         ASSERT_EQ(file.openStatus(), 0);
         EXPECT_EQ(ReadSome(file, 4), Bytes{static_cast<unsigned char>('A' + i)});
+    }
+}
+
+// Names are handed to the system in steps of several units while they are ASCII: a name whose
+// first unit beyond ASCII (below 0x100, or from 0x8000 on) stands anywhere in such a step, and a
+// path that starts at any unit of one, opens its own file; so does a path whose terminator is the
+// last unit of readable memory.
+TEST_F(FileIOTest, PathsOpenTheirOwnFileWhereverTheirUnitsLie) {
+    constexpr std::size_t LongestAscii = 18;
+    const std::u16string marks[] = {u"", u"\u00e9", u"\uac00"};
+    std::vector<std::pair<WideString, unsigned char>> files;
+    for (std::size_t ascii = 0; ascii < LongestAscii; ++ascii) {
+        for (const std::u16string& mark : marks) {
+            const auto byte = static_cast<unsigned char>(files.size() + 1);
+            const std::u16string name = std::u16string(ascii, u'a') + mark + u"z.bin";
+            files.emplace_back(WidePath(folder.write(name, Bytes{byte})), byte);
+        }
+    }
+    auto opensItsFile = [](const WideChar* at, unsigned char byte) {
+        const File file = File::openFile(at, FileCharUtf16, FileOpenRead, FileShareAll, FileOpenExisting);
+        return file.openStatus() == 0 && ReadSome(file, 2) == Bytes{byte};
+    };
+    for (const auto& [path, byte] : files) {
+        SCOPED_TRACE(testing::PrintToString(std::u16string(path.begin(), path.end())));
+        for (std::size_t shift = 0; shift < 8; ++shift) {
+            std::vector<WideChar> shifted(shift + path.size() + 1, WideChar('/'));
+            std::copy(path.c_str(), path.c_str() + path.size() + 1, shifted.begin() + shift);
+            EXPECT_TRUE(opensItsFile(shifted.data() + shift, byte)) << "starting at unit " << shift;
+        }
+        const PtIOLite::TestSupport::UnitsAtPageEnd room(path.size() + 1);
+        ASSERT_NE(room.units(), nullptr);
+        std::memcpy(room.units(), path.c_str(), (path.size() + 1) * sizeof(WideChar));
+        EXPECT_TRUE(opensItsFile(room.units(), byte)) << "ending at the end of readable memory";
     }
 }
 

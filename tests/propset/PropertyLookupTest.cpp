@@ -144,9 +144,34 @@ TEST(FindProperty, TheTextMustBelongToTheRequestedSet) {
         Numeric("first of two markers names another set",
                 Marker(OtherText) + Marker(ForgemontText) + property, 258, std::nullopt),
         Numeric("property before the marker", property + Marker(ForgemontText), 258, 5),
+        Numeric("GUID in mixed letter case", Marker(PT_W("{De84900d-6D4b-7345-89e6-Fb89C7cF723f}")) + property,
+                258, 5),
     };
     for (const Lookup& c : cases)
         Check(c);
+}
+
+// The braced form is recognised by comparing its digits with the set's: a digit changed anywhere
+// names another set, and only a letter may change its case.
+TEST(FindProperty, EveryDigitOfTheBracedFormCounts) {
+    const WideString property = Prop(PT_W("258"), Int(PT_W("5")));
+    for (std::size_t at = 1; at + 1 < ForgemontText.size(); ++at) {
+        const WideChar digit = ForgemontText[at];
+        if (digit == '-')
+            continue;
+        const bool letter = digit >= 'A' && digit <= 'F';
+        const WideChar other = digit == 'F' ? WideChar('0') : digit == '9' ? WideChar('A') : WideChar(digit + 1);
+        const struct {
+            WideChar written;
+            bool found;
+        } writings[] = {{other, false}, {static_cast<WideChar>(digit ^ 0x20), letter}};
+        for (const auto& writing : writings) {
+            WideString guid = ForgemontText;
+            guid[at] = writing.written;
+            Check(Numeric("one digit written otherwise", Marker(guid) + property, 258,
+                          writing.found ? std::optional<std::int32_t>(5) : std::nullopt));
+        }
+    }
 }
 
 TEST(FindProperty, NumericIdentifierMatchesOnlyItsExactTag) {
@@ -182,6 +207,7 @@ TEST(FindProperty, NumericIdentifierMatchesOnlyItsExactTag) {
 
 TEST(FindProperty, NamedIdentifierMatchesItsNameExactly) {
     const WideString title = PT_W("<prop id_str=\"Title\">") + Int(PT_W("3")) + PT_W("</prop>");
+    const WideString holdingMarker = PT_W("x<prop_set fmt_id=\"") + ForgemontText;
     const Lookup cases[] = {
         Named("the name", ForgemontSet(title), PT_W("Title"), 3),
         Named("other letter case", ForgemontSet(title), PT_W("title"), std::nullopt),
@@ -194,6 +220,10 @@ TEST(FindProperty, NamedIdentifierMatchesItsNameExactly) {
         // The name stands in the tag as given, quotes and angle brackets included.
         Named("unescaped quote", ForgemontSet(PT_W("<prop id_str=\"a\"b\">") + Int(PT_W("4")) + PT_W("</prop>")),
               PT_W("a\"b"), 4),
+        // A tag before the set marker may reach into it.
+        Named("a tag holding the marker",
+              PT_W("<prop id_str=\"x") + Marker(ForgemontText) + Int(PT_W("6")) + PT_W("</prop>"),
+              holdingMarker.c_str(), 6),
     };
     for (const Lookup& c : cases)
         Check(c);
@@ -217,6 +247,10 @@ TEST(FindProperty, ContentRunsFromTheOpeningTagToTheNextClosingTag) {
         Numeric("value element not decodable", ForgemontSet(Prop(PT_W("1"), PT_W("<Int>5</Int>"))), 1,
                 std::nullopt),
         Numeric("empty content", ForgemontSet(Prop(PT_W("1"), PT_W(""))), 1, std::nullopt),
+        Numeric("white space behind the value element",
+                ForgemontSet(Prop(PT_W("1"), Int(PT_W("11")) + PT_W(" "))), 1, 11),
+        Numeric("another element behind the value element",
+                ForgemontSet(Prop(PT_W("1"), Int(PT_W("11")) + Int(PT_W("12")))), 1, 11),
     };
     for (const Lookup& c : cases)
         Check(c);

@@ -94,6 +94,33 @@ TEST(PtQdrPropVariant, SetStringOwnsACopy) {
     EXPECT_EQ(WideString(v.getString()), PT_W("own"));
 }
 
+// A text given with its length, as it lies in the bytes read: the copy holds its units up to the
+// length or up to its first unit 0, whichever comes first, and a terminator.
+TEST(PtQdrPropVariant, SetStringOfALengthCopiesUpToItsFirstZero) {
+    const WideChar part[] = {'p', 'a', 'r', 't', 0, 'r', 'e', 's', 't'};
+    const WideChar letters[] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0, 'k'};
+    const struct {
+        const WideChar* text;
+        std::size_t length;
+        const WideChar* copied;
+    } cases[] = {{part, 9, PT_W("part")},         {part, 4, PT_W("part")},
+                 {part, 2, PT_W("pa")},           {part, 0, PT_W("")},
+                 {letters, 11, PT_W("abcdefghi")}, {letters, 8, PT_W("abcdefgh")},
+                 {letters + 1, 10, PT_W("bcdefghi")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        V v;
+        v.setInt(3);
+        v.setString(c.text, c.length);
+        EXPECT_EQ(v.kind(), V::KindString);
+        EXPECT_EQ(WideString(v.getString()), c.copied);
+    }
+    V own;
+    own.setString(PT_W("own"));
+    own.setString(own.getString(), 2);
+    EXPECT_EQ(WideString(own.getString()), PT_W("ow"));
+}
+
 TEST(PtQdrPropVariant, EqualityNeedsTheSameKindAndPayload) {
     const double epsilon = std::numeric_limits<double>::epsilon();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -226,6 +253,7 @@ TEST(PtQdrPropVariantLimits, ATextBeyondTheLimitThrowsLengthErrorAndChangesNothi
     V v;
     v.setInt(5);
     EXPECT_THROW(v.setString(huge.text()), std::length_error);
+    EXPECT_THROW(v.setString(huge.text(), huge.units()), std::length_error);
     EXPECT_EQ(v.kind(), V::KindInt);
     EXPECT_EQ(v.getInt(), 5);
 }

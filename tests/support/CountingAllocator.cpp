@@ -28,11 +28,15 @@ std::atomic<long long> Outstanding{0};
 std::atomic<std::size_t> Largest{0};
 // The C++ runtime is allocating an exception object.
 std::atomic<bool> Throwing{false};
+// An UncountedAllocations lives.
+std::atomic<bool> Uncounted{false};
 
 // Counts one request, and inside an open window tells whether it is to fail (false). The
 // runtime's exception objects are never failed, nor counted as the window's requests: they are
 // how a failure reaches the caller, not an allocation of the code under test.
 bool Grant(std::size_t size) noexcept {
+    if (Uncounted.load(std::memory_order_relaxed))
+        return true;
     Made.fetch_add(1, std::memory_order_relaxed);
     if (!Open.load(std::memory_order_relaxed) || Throwing.load(std::memory_order_relaxed))
         return true;
@@ -133,6 +137,12 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept { __wrap_fre
 namespace PtIOLite::TestSupport {
 
 std::uint64_t AllocationsMade() noexcept { return Made.load(std::memory_order_relaxed); }
+
+UncountedAllocations::UncountedAllocations() noexcept {
+    Uncounted.store(true, std::memory_order_seq_cst);
+}
+
+UncountedAllocations::~UncountedAllocations() { Uncounted.store(false, std::memory_order_seq_cst); }
 
 AllocationWindow::AllocationWindow(std::size_t failAt, Failing failing) noexcept {
     FailAt.store(failAt, std::memory_order_relaxed);

@@ -22,6 +22,17 @@ namespace PtIOLite::TestSupport {
 // form of operator new, and every malloc, calloc and realloc of the code linked in.
 std::uint64_t AllocationsMade() noexcept;
 
+// While it lives, allocations go to the C runtime uncounted, so that timed code does not pay for
+// the count (an atomic add each); AllocationsMade does not grow meanwhile. Only one at a time,
+// and never while an AllocationWindow is open.
+class UncountedAllocations {
+public:
+    UncountedAllocations() noexcept;
+    ~UncountedAllocations();
+    UncountedAllocations(const UncountedAllocations&) = delete;
+    UncountedAllocations& operator=(const UncountedAllocations&) = delete;
+};
+
 // While it lives, allocations are counted, and the failAt-th one (counted from 1; 0 for none)
 // fails as the heap would: operator new throws std::bad_alloc, malloc returns null. Only one
 // window at a time; the code in it runs on one thread.

@@ -34,6 +34,23 @@ private:
     [[maybe_unused]] void* mapping_ = nullptr;   // the chunk's mapping, where it needs a handle
 };
 
+// Room for units UTF-16 units whose last one ends the readable memory: the page behind them is
+// mapped without access, so that a read of a unit beyond them faults. units() is null when the
+// system refused the mapping; at most one page of units.
+class UnitsAtPageEnd {
+public:
+    explicit UnitsAtPageEnd(std::size_t units);
+    ~UnitsAtPageEnd();
+    UnitsAtPageEnd(const UnitsAtPageEnd&) = delete;
+    UnitsAtPageEnd& operator=(const UnitsAtPageEnd&) = delete;
+
+    WideChar* units() const noexcept { return units_; }
+
+private:
+    void* base_ = nullptr;
+    WideChar* units_ = nullptr;
+};
+
 // While it lives, every free piece of the address space of a megabyte or more is reserved, so that
 // a heap allocation of a few megabytes fails; small allocations may still succeed. Use it through
 // RunWithoutHeapRoom: in a thread of its own, whose stack is mapped beforehand.

@@ -49,6 +49,23 @@ RepeatedText::~RepeatedText() {
         munmap(base_, chunks_ * ChunkBytes + TailBytes);
 }
 
+UnitsAtPageEnd::UnitsAtPageEnd(std::size_t units) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    if (units * sizeof(WideChar) > page)
+        return;
+    void* base = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED)
+        return;
+    base_ = base;
+    if (mprotect(static_cast<char*>(base) + page, page, PROT_NONE) == 0)
+        units_ = reinterpret_cast<WideChar*>(static_cast<char*>(base) + page) - units;
+}
+
+UnitsAtPageEnd::~UnitsAtPageEnd() {
+    if (base_ != nullptr)
+        munmap(base_, 2 * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+}
+
 // ThreadSanitizer's own allocator ends the process when the address space is gone, instead of
 // letting the program's allocation fail.
 #if defined(__SANITIZE_THREAD__)

@@ -57,6 +57,26 @@ RepeatedText::~RepeatedText() {
         CloseHandle(mapping_);
 }
 
+UnitsAtPageEnd::UnitsAtPageEnd(std::size_t units) {
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const std::size_t page = system.dwPageSize;
+    if (units * sizeof(WideChar) > page)
+        return;
+    void* base = VirtualAlloc(nullptr, 2 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (base == nullptr)
+        return;
+    base_ = base;
+    DWORD before = 0;
+    if (VirtualProtect(static_cast<char*>(base) + page, page, PAGE_NOACCESS, &before))
+        units_ = reinterpret_cast<WideChar*>(static_cast<char*>(base) + page) - units;
+}
+
+UnitsAtPageEnd::~UnitsAtPageEnd() {
+    if (base_ != nullptr)
+        VirtualFree(base_, 0, MEM_RELEASE);
+}
+
 // Wine keeps a byte of bookkeeping per reserved page, so exhausting the 128 TiB of a process
 // would cost 32 GiB.
 bool AddressSpaceHog::Available() noexcept { return false; }
