@@ -9,10 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -39,55 +35,17 @@ int DescriptorOf(std::intptr_t native) noexcept {
 }
 
 // Copies the units at units as bytes into bytes, up to the first unit that is 0 or beyond ASCII
-// and at most limit of them; returns how many. Eight units a step: the path of every query passes
-// here, and units one by one cost more than the rest of the open's own work. The steps read
-// aligned 16 bytes, which never reach into another page than the one the terminator lies in, so
-// the units behind the terminator that a step sees are never outside the memory of the path's
-// page, and are never used; the address and thread checkers, which know no pages, are told not
-// to look.
-#if defined(__SSE2__)
-__attribute__((no_sanitize("address", "thread"))) std::size_t
-CopyAsciiUnits(const char16_t* units, char* bytes, std::size_t limit) noexcept {
-    std::size_t length = 0;
-    // One by one up to the first 16-byte boundary, which a path's units, two bytes each, reach.
-    while (length < limit && (reinterpret_cast<std::uintptr_t>(units + length) & 15) != 0) {
-        const char16_t unit = units[length];
-        if (unit == 0 || unit >= 0x80)
-            return length;
-        bytes[length++] = static_cast<char>(unit);
-    }
-    const __m128i none = _mm_setzero_si128();
-    const __m128i beyondAscii = _mm_set1_epi16(0x80);
-    while (limit - length >= 8) {
-        const __m128i eight = _mm_load_si128(reinterpret_cast<const __m128i*>(units + length));
-        // A unit of ASCII but 0 is above 0 and below 0x80 as a signed number; a unit from 0x8000
-        // on is below 0.
-        const __m128i ascii =
-            _mm_and_si128(_mm_cmpgt_epi16(eight, none), _mm_cmplt_epi16(eight, beyondAscii));
-        const auto asciiMask = static_cast<unsigned>(_mm_movemask_epi8(ascii));
-        // All eight go out as bytes, those behind the first that is not ASCII too: the next
-        // step, or the encoder, writes over them.
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + length), _mm_packus_epi16(eight, none));
-        if (asciiMask != 0xFFFF)
-            return length + static_cast<std::size_t>(__builtin_ctz(~asciiMask)) / 2;
-        length += 8;
-    }
-    while (length < limit && units[length] != 0 && units[length] < 0x80) {
-        bytes[length] = static_cast<char>(units[length]);
-        ++length;
-    }
-    return length;
-}
-#else
+// and at most limit of them; returns how many. The path of every query passes here: one compare
+// a unit tells both ends (a unit of ASCII but 0, less one, is below 0x7F). Units are read only
+// up to the terminator, never beyond the caller's text.
 std::size_t CopyAsciiUnits(const char16_t* units, char* bytes, std::size_t limit) noexcept {
     std::size_t length = 0;
-    while (length < limit && units[length] != 0 && units[length] < 0x80) {
+    while (length < limit && static_cast<char16_t>(units[length] - 1) < 0x7F) {
         bytes[length] = static_cast<char>(units[length]);
         ++length;
     }
     return length;
 }
-#endif
 
 } // namespace
 
