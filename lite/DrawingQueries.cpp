@@ -26,16 +26,14 @@ constexpr std::size_t ExtensionCapacity = 256;
 // path-sized one.
 constexpr std::size_t VersionTextCapacity = 260;
 
-// The text getters' shared algorithm over one read of the set (read tells whether its block was
-// read to its end): propValue is cleared first, on every path, and receives the property's text
-// when the query succeeds with a text. A query that succeeds with a number, a boolean or a time
+// The text getters' shared algorithm over one read of the set: propValue is cleared first, on
+// every path, and receives the property's text when the query succeeds with a text. A query that succeeds with a number, a boolean or a time
 // leaves propValue empty and still reports the query's result; every caller in this library
 // treats an empty text as a missing property.
-bool StoredPropertyText(SetPropertiesQuery& query, bool read, std::size_t index,
-                        WideString& propValue) {
+bool StoredPropertyText(SetPropertiesQuery& query, std::size_t index, WideString& propValue) {
     propValue.clear();
     PtQdrPropVariant value;
-    const bool found = read && query.answer(index, value);
+    const bool found = query.answer(index, value);
     if (found && value.kind() == PtQdrPropVariant::KindString)
         propValue = value.getString();
     return found;
@@ -44,8 +42,8 @@ bool StoredPropertyText(SetPropertiesQuery& query, bool read, std::size_t index,
 bool GetPropertyText(const WideChar* path, const GUID& setGuid, std::uint32_t propId,
                      WideString& propValue) {
     SetPropertiesQuery query(setGuid, {propId});
-    const bool read = query.read(path);
-    return StoredPropertyText(query, read, 0, propValue);
+    query.read(path);   // a failed read leaves every answer false
+    return StoredPropertyText(query, 0, propValue);
 }
 
 std::uint32_t WidenField(std::int16_t field) {
@@ -200,12 +198,12 @@ bool IsMarlinQdrFile(const WideChar* path, WideString& markerText, std::int32_t&
     // the drawing is replaced. The marker alone decides the result; the number pair only feeds
     // the two numbers.
     SetPropertiesQuery marlin(MarlinPropSetGuid, {MarlinMarkerId, MarlinNumberPairId});
-    const bool read = marlin.read(path);
-    StoredPropertyText(marlin, read, 0, markerText);
+    marlin.read(path);   // a failed read leaves every answer false
+    StoredPropertyText(marlin, 0, markerText);
     const bool isMarlin = IsMarlinMarker(markerText.c_str());
 
     WideString pair;
-    StoredPropertyText(marlin, read, 1, pair);
+    StoredPropertyText(marlin, 1, pair);
     const MarlinPairAnswer numbers = ReadMarlinPair(pair.c_str());
     if (numbers.written) {
         beforeDot = numbers.beforeDot;

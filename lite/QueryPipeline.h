@@ -41,9 +41,9 @@ public:
     // lookup (std::bad_alloc) pass through, with the file closed.
     bool read(const WideChar* path);
 
-    // After a read that gave true: what QueryFileProperty answers for the index-th property.
-    // propValue is emptied, then receives the value when the result is true; the value moves
-    // there, so each property is answered once.
+    // After the read: what QueryFileProperty answers for the index-th property, false when the
+    // read failed. propValue is emptied, then receives the value when the result is true; the
+    // value moves there, so each property is answered once.
     bool answer(std::size_t index, PtQdrPropVariant& propValue);
 
 private:
