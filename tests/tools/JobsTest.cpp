@@ -26,14 +26,32 @@ struct Counts {
     std::uint64_t unreadable = 0;
     std::uint32_t kind = 0;
 };
-using FileOutcome = PtIOLite::Qdrinfo::FileOutcome<Counts>;
+
+// One file's outcome, made whole by a test's job and taken whole by its caller: its output, its
+// message and its counts, as the jobs carry them in a record.
+struct FileOutcome {
+    std::string output;
+    std::string message;
+    Counts counts{};
+};
 
 constexpr std::chrono::milliseconds Interval{10};
 
+// RunRecordJobs for work that makes each outcome whole, and a caller that takes it whole.
 template <typename Work, typename Deliver>
 void RunJobs(std::size_t count, unsigned jobs, unsigned processLimit, Work work, Deliver deliver) {
-    PtIOLite::Qdrinfo::RunJobs<Counts>(count, jobs, processLimit, work, deliver, [](std::size_t) {},
-                             Interval);
+    using PtIOLite::Qdrinfo::OutcomeView;
+    PtIOLite::Qdrinfo::RunRecordJobs<Counts>(
+        count, jobs, processLimit,
+        [&](std::size_t i, std::string& record) {
+            const FileOutcome outcome = work(i);
+            PtIOLite::Qdrinfo::BeginOutcome(record, outcome.counts, outcome.message);
+            record += outcome.output;
+        },
+        [&](std::size_t i, const OutcomeView<Counts>& view) {
+            deliver(i, FileOutcome{std::string(view.output), std::string(view.message), view.counts});
+        },
+        [](std::size_t) {}, Interval);
 }
 
 // An outcome that tells its item apart in every field, the output of any length.

@@ -21,15 +21,6 @@
 
 namespace PtIOLite::Qdrinfo {
 
-// What the main process needs of one file, made by the job that read the file: its part of
-// standard output, its message for standard error, and its counts for the summary.
-template <typename Counts>
-struct FileOutcome {
-    std::string output;
-    std::string message;  // without "qdrinfo: "; empty when there is none
-    Counts counts{};
-};
-
 // One file's outcome as it lies in the bytes of its record, valid while the record is: the
 // counts as they lie in memory (a worker process is a copy of this very program), the message's
 // length and the message, then the output.
@@ -111,26 +102,6 @@ void RunRecordJobs(std::size_t count, unsigned jobs, unsigned processLimit,
             return record;
         },
         [&](std::size_t i, const std::string& record) { deliver(i, ViewOutcome<Counts>(record)); },
-        tick, interval);
-}
-
-// RunRecordJobs for work that makes each outcome whole, and a caller that takes it whole.
-template <typename Counts>
-void RunJobs(std::size_t count, unsigned jobs, unsigned processLimit,
-             const std::function<FileOutcome<Counts>(std::size_t)>& work,
-             const std::function<void(std::size_t, FileOutcome<Counts>)>& deliver,
-             const std::function<void(std::size_t)>& tick, std::chrono::milliseconds interval) {
-    RunRecordJobs<Counts>(
-        count, jobs, processLimit,
-        [&](std::size_t i, std::string& record) {
-            const FileOutcome<Counts> outcome = work(i);
-            BeginOutcome(record, outcome.counts, outcome.message);
-            record += outcome.output;
-        },
-        [&](std::size_t i, const OutcomeView<Counts>& view) {
-            deliver(i, FileOutcome<Counts>{std::string(view.output), std::string(view.message),
-                                           view.counts});
-        },
         tick, interval);
 }
 
