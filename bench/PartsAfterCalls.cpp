@@ -4,14 +4,16 @@
 //
 // The parts work on the drawing's bytes held in memory, so that they make no system call: the
 // header probe of the first 4 KiB; the block read to the Forgemont set, whose text is taken where
-// it lies; the lookup of the marker property in that text into a variant; and the three in a row,
-// which is all that the query does beside its calls and the glue between them (the path's
-// conversion, the file object, the answer's move). "After the calls" makes the floor's calls
-// (BareFloor.h), then the part, and shows what that adds to the floor alone. Every row is timed in
-// alternating batches of about 20 ms and the medians are compared, as in QueryRatios. Only the
-// drawings whose block lies in the first 4 KiB are measured: from memory, the rest of a larger
-// block would be copied again, where the floor's read already delivers it. Beside the parts, 200
-// cache lines of code that does nothing (x86-64) show what fetching code alone costs there.
+// it lies; the lookup of the marker property in that text into a variant, and within it the
+// heap copy of the value's text; and the three in a row, which is all that the query does beside
+// its calls and the glue between them (the path's conversion, the file object, the answer's
+// move). "After the calls" makes the floor's calls (BareFloor.h), then the part, and shows what
+// that adds to the floor alone. Every row is timed in alternating batches of about 20 ms, as in
+// QueryRatios; a part after the calls right after a batch of the floor alone, what it adds taken
+// pair by pair. Only the drawings whose block lies in the first 4 KiB are measured: from memory,
+// the rest of a larger block would be copied again, where the floor's read already delivers it.
+// Beside the parts, 200 cache lines of code that does nothing (x86-64) show what fetching code
+// alone costs there.
 //
 //   parts_after_calls [REPETITIONS]     default 9
 #include "BenchDrawings.h"
