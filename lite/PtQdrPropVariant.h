@@ -135,9 +135,19 @@ public:
     void setString(const WideChar* text) { adoptText(CopyText(text)); }
 
     // The same for the text of length units at text, which ends early at its first unit 0 if
-    // it holds one: a text that is not zero-terminated where it lies.
+    // it holds one: a text that is not zero-terminated where it lies. A text that the variant
+    // holds already lends its storage where that has room for the new one, so that a caller
+    // who asks for text after text with one variant does not allocate for each; storage much
+    // larger than the new text needs is released instead, so no more than about twice a text's
+    // size is kept for it. The units may lie in the variant's own text.
     void setString(const WideChar* text, std::size_t length) {
-        adoptText(CopyUnits(text, CountedUnitsUntilZero(text, length)));
+        const std::size_t units = CountedUnitsUntilZero(text, length);
+        if (kind_ == KindString && HasRoomFor(units)) {
+            std::memmove(value_.s, text, units * sizeof(WideChar));
+            value_.s[units] = 0;
+            return;
+        }
+        adoptText(CopyUnits(text, units));
     }
 
     // A copy of the zero-terminated text on the C runtime's heap, to be released with free: the
@@ -194,6 +204,17 @@ private:
                 break;
         }
         return units + UnitsUntilZero(text + units, length - units);
+    }
+
+    // True when the text held, a string's, has at least units units before its terminator, so
+    // that its storage holds units and a terminator, but fewer than twice that and a few more:
+    // longer storage is not kept for a short text. The held text is read up to that bound only.
+    bool HasRoomFor(std::size_t units) const noexcept {
+        if (units > MaxTextUnits)
+            return false;
+        const std::size_t bound = 2 * units + 32;
+        const std::size_t held = UnitsUntilZero(value_.s, bound);
+        return held >= units && held < bound;
     }
 
     // The units units at text and a terminator, on the C runtime's heap; only the terminator is

@@ -121,6 +121,59 @@ TEST(PtQdrPropVariant, SetStringOfALengthCopiesUpToItsFirstZero) {
     EXPECT_EQ(WideString(own.getString()), PT_W("ow"));
 }
 
+// A text held lends its storage to a text of a length that fits it, and is not kept for one much
+// shorter: a caller asking for text after text with one variant allocates for none of them, and
+// holds no more than about twice a text's size.
+TEST(PtQdrPropVariant, SetStringOfALengthWritesIntoTheTextHeldWhereItFits) {
+    const WideString shorter = PT_W("Forgemont");
+    const WideString same = PT_W("Designer 12");
+    const WideString longer = PT_W("Forgemont Designer 12");
+    const struct {
+        const char* why;
+        const WideString& held;
+        const WideString& text;
+        bool inPlace;
+    } cases[] = {
+        {"a shorter text", longer, shorter, true},
+        {"one of the same length", same, same, true},
+        {"a longer text", shorter, longer, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        V v;
+        v.setString(c.held.c_str());
+        const WideChar* storage = v.getString();
+        v.setString(c.text.data(), c.text.size());
+        EXPECT_EQ(WideString(v.getString()), c.text);
+        if (c.inPlace) {
+            EXPECT_EQ(v.getString(), storage);
+        }
+    }
+
+    // Storage of a long text is released for a short one: the new copy is made while the old
+    // text is still held, so it lies elsewhere.
+    V v;
+    const WideString many(200, u'x');
+    v.setString(many.c_str());
+    const WideChar* storage = v.getString();
+    v.setString(shorter.data(), shorter.size());
+    EXPECT_EQ(WideString(v.getString()), shorter);
+    EXPECT_NE(v.getString(), storage);
+
+    // Units of the variant's own text, also where they overlap the place they go to.
+    v.setString(PT_W("abcdefgh"));
+    storage = v.getString();
+    v.setString(v.getString() + 2, 5);
+    EXPECT_EQ(WideString(v.getString()), PT_W("cdefg"));
+    EXPECT_EQ(v.getString(), storage);
+
+    // A variant of another kind holds no text to lend.
+    v.setInt(7);
+    v.setString(shorter.data(), shorter.size());
+    EXPECT_EQ(v.kind(), V::KindString);
+    EXPECT_EQ(WideString(v.getString()), shorter);
+}
+
 TEST(PtQdrPropVariant, EqualityNeedsTheSameKindAndPayload) {
     const double epsilon = std::numeric_limits<double>::epsilon();
     const double nan = std::numeric_limits<double>::quiet_NaN();
