@@ -22,7 +22,9 @@ constexpr HRESULT ResultFail = static_cast<HRESULT>(0x80004005u);   // E_FAIL
 
 // The value of property propId of the Forgemont property set of the drawing at path. On false,
 // propValue is unchanged when the file's block could not be read, and empty after any later
-// failure (set missing, property missing, value not decodable).
+// failure (set missing, property missing, value not decodable). A text that propValue holds lends
+// its storage to a text value that fits it (PtQdrPropVariant::setString), so that asking file
+// after file with one variant allocates nothing for most values.
 PTIOLITE_API bool GetForgemontAppInfoProperty(const WideChar* path, std::uint32_t propId,
                                               PtQdrPropVariant& propValue);
 

@@ -56,13 +56,13 @@ SetPropertiesQuery::SetPropertiesQuery(const GUID& setGuid,
 }
 
 void SetPropertiesQuery::lookUp(WideView units, bool asStored) {
-    // The values are decoded as soon as the text is there, before the block is known to be read
-    // to its end; answer() gives them only when it was.
+    // The values are found as soon as the text is there, before the block is known to be read
+    // to its end, and copied out of the bytes read; answer() decodes them only when it was.
     for (std::size_t i = 0; i < count; ++i) {
         PropertyId id;
         id.setNumber(ids[i]);
-        found[i] = asStored ? FindStoredProperty(setGuid, units, id, values[i])
-                            : FindProperty(setGuid, units, id, values[i]);
+        found[i] = asStored ? FindStoredValue(setGuid, units, id, values[i])
+                            : FindValue(setGuid, units, id, values[i]);
     }
     lookedUp = true;
 }
@@ -81,14 +81,12 @@ bool SetPropertiesQuery::read(const WideChar* path) {
 }
 
 bool SetPropertiesQuery::answer(std::size_t index, PtQdrPropVariant& propValue) {
-    // Emptied first, as every query does: moving the found value into a variant that compares
-    // equal to it would leave the caller's old value in place.
-    propValue = PtQdrPropVariant();
     // A property id that cannot be looked up (above 2147483647) is refused by the lookup itself.
-    if (index >= count || !stored || !found[index])
-        return false;
-    propValue = std::move(values[index]);
-    return true;
+    // The decoding writes propValue only when the value decodes; anything else empties it.
+    if (index < count && stored && found[index] && values[index].decode(propValue))
+        return true;
+    propValue = PtQdrPropVariant();
+    return false;
 }
 
 // Only the wanted set's text is looked at: the block is read as LoadPropertySets reads it, with

@@ -12,6 +12,7 @@
 #include "drawing/AppInfo.h"
 #include "propset/ElementNames.h"
 #include "propset/PropertyId.h"
+#include "propset/PropertyLookup.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,8 +43,9 @@ public:
     bool read(const WideChar* path);
 
     // After the read: what QueryFileProperty answers for the index-th property, false when the
-    // read failed. propValue is emptied, then receives the value when the result is true; the
-    // value moves there, so each property is answered once.
+    // read failed. The value is decoded straight into propValue, where a text that propValue
+    // holds lends its storage to a text found (PtQdrPropVariant::setString); on false propValue
+    // is left empty. Exceptions of the decoding (std::bad_alloc) leave propValue unchanged.
     bool answer(std::size_t index, PtQdrPropVariant& propValue);
 
 private:
@@ -55,7 +57,10 @@ private:
     GUID setGuid;
     std::uint32_t ids[MaxProperties] = {};
     std::size_t count = 0;
-    PtQdrPropVariant values[MaxProperties];
+    // Found during the read, decoded by answer() once the block is known to be whole: a value
+    // decoded earlier would have to go somewhere other than the caller's variant, which a read
+    // that fails afterwards must leave as it was.
+    FoundValue values[MaxProperties];
     bool found[MaxProperties] = {};
     bool lookedUp = false;
     bool stored = false;  // the block holds the set

@@ -399,14 +399,22 @@ std::size_t FindTag(WideView units, WideView tag, const SetMarkerFound& found) {
     return before != WideString::npos ? before : FindUnits(units, tag, found.compared);
 }
 
+// Where a property's value lies in a set's units, as the lookup finds it before it decodes.
+struct FoundContent {
+    std::size_t start = 0;  // the content, behind the opening tag
+    std::size_t end = 0;    // where the closing tag begins
+    bool compact = false;   // the value element as sets write it, read where it lies:
+    CompactValue value;     // its name and text
+};
+
 // FindProperty over units that may hold a unit 0, where the set's text ends, when untilZero is
-// true. The lookup is made on all the units, and its answer is the text's when no unit 0 stands
-// before the last unit it reached: every search finds the first match, so a match that ends
-// before the unit 0 is the text's own, and one that reaches beyond it means that the text has
-// none. Otherwise the text lacks what was found, and the lookup fails; value is written only
-// when it succeeds.
-bool LookUpProperty(const GUID& setGuid, WideView units, const PropertyId& id,
-                    PtQdrPropVariant& value, bool untilZero) {
+// true: where the property's content lies, without decoding it. The lookup is made on all the
+// units, and its answer is the text's when no unit 0 stands before the last unit it reached:
+// every search finds the first match, so a match that ends before the unit 0 is the text's own,
+// and one that reaches beyond it means that the text has none. Otherwise the text lacks what was
+// found, and the lookup fails.
+bool LocateProperty(const GUID& setGuid, WideView units, const PropertyId& id, bool untilZero,
+                    FoundContent& found) {
     // The identifier is checked before anything of the text is read.
     const OpeningTag opening(id);
     const WideView openingTag = opening.view();
@@ -423,24 +431,33 @@ bool LookUpProperty(const GUID& setGuid, WideView units, const PropertyId& id,
     const std::size_t tag = FindTag(units, openingTag, marker);
     if (tag == WideString::npos)
         return false;
-    const std::size_t contentStart = tag + openingTag.size();
+    found.start = tag + openingTag.size();
 
     // The value element as sets write it is read where it lies; any other writing takes the
     // search for the closing tag and the reading of the content, which find the same.
     constexpr MarkupText<11> closingTag = ClosingTag(Element::Prop);
-    CompactValue compact;
-    const bool isCompact = ReadCompactValue(units, contentStart, compact);
-    const std::size_t contentEnd =
-        isCompact ? compact.closing : FindUnits(units, closingTag.view(), contentStart);
-    if (contentEnd == WideString::npos)
+    found.compact = ReadCompactValue(units, found.start, found.value);
+    found.end = found.compact ? found.value.closing : FindUnits(units, closingTag.view(), found.start);
+    if (found.end == WideString::npos)
         return false;
     if (untilZero) {
-        const std::size_t reached = std::max(marker.quote + 1, contentEnd + closingTag.length);
+        const std::size_t reached = std::max(marker.quote + 1, found.end + closingTag.length);
         if (UnitsBefore(units.data(), reached, 0) != reached)
             return false;
     }
-    return isCompact ? StoreValue(compact.element, compact.text, value)
-                     : DecodeContent(units, contentStart, contentEnd, value);
+    return true;
+}
+
+// The value of the property found in units: value is written only when it decodes.
+bool DecodeFound(WideView units, const FoundContent& found, PtQdrPropVariant& value) {
+    return found.compact ? StoreValue(found.value.element, found.value.text, value)
+                         : DecodeContent(units, found.start, found.end, value);
+}
+
+bool LookUpProperty(const GUID& setGuid, WideView units, const PropertyId& id,
+                    PtQdrPropVariant& value, bool untilZero) {
+    FoundContent found;
+    return LocateProperty(setGuid, units, id, untilZero, found) && DecodeFound(units, found, value);
 }
 
 } // namespace
@@ -462,6 +479,45 @@ bool FindProperty(const GUID& setGuid, WideView setText, const PropertyId& id,
 bool FindStoredProperty(const GUID& setGuid, WideView storedUnits, const PropertyId& id,
                         PtQdrPropVariant& value) {
     return LookUpProperty(setGuid, storedUnits, id, value, true);
+}
+
+void FoundValue::keep(WideView units, bool compactValue, Element name) {
+    if (units.size() > InlineUnits)
+        longer.assign(units);
+    else if (!units.empty())
+        std::memcpy(inlineUnits, units.data(), units.size() * sizeof(WideChar));
+    length = units.size();
+    compact = compactValue;
+    element = name;
+}
+
+bool FoundValue::decode(PtQdrPropVariant& value) const {
+    return compact ? StoreValue(element, units(), value) : DecodeValue(units(), value);
+}
+
+namespace {
+
+bool KeepFound(const GUID& setGuid, WideView units, const PropertyId& id, bool untilZero,
+               FoundValue& kept) {
+    FoundContent found;
+    if (!LocateProperty(setGuid, units, id, untilZero, found))
+        return false;
+    if (found.compact)
+        kept.keep(found.value.text, true, found.value.element);
+    else
+        kept.keep(units.substr(found.start, found.end - found.start), false, Element::String);
+    return true;
+}
+
+} // namespace
+
+bool FindStoredValue(const GUID& setGuid, WideView storedUnits, const PropertyId& id,
+                     FoundValue& found) {
+    return KeepFound(setGuid, storedUnits, id, true, found);
+}
+
+bool FindValue(const GUID& setGuid, WideView setText, const PropertyId& id, FoundValue& found) {
+    return KeepFound(setGuid, setText, id, false, found);
 }
 
 namespace {

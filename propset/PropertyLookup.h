@@ -37,6 +37,48 @@ bool FindProperty(const GUID& setGuid, WideView setText, const PropertyId& id,
 bool FindStoredProperty(const GUID& setGuid, WideView storedUnits, const PropertyId& id,
                         PtQdrPropVariant& value);
 
+// A property found as FindStoredProperty finds it, its value not yet decoded: a copy of the units
+// that the decoding reads (the value's text for a value element as sets write it, else the whole
+// content), so that it outlives the bytes it was found in. A query keeps it while the rest of the
+// block is read and decodes it only once the block was read whole, straight into the caller's
+// variant. Up to InlineUnits units are kept without the heap.
+class FoundValue {
+public:
+    static constexpr std::size_t InlineUnits = 256;
+
+    FoundValue() noexcept = default;
+    FoundValue(const FoundValue&) = delete;
+    FoundValue& operator=(const FoundValue&) = delete;
+
+    // Keeps a copy of units, to decode as the text of a value element named element when
+    // compact, else as the property's whole content. Throws std::bad_alloc only for more than
+    // InlineUnits units.
+    void keep(WideView units, bool compact, Element element);
+
+    // Stores the value in value as FindStoredProperty would have: false, with value unchanged,
+    // when it does not decode. Throws what the variant's setters and the decoding throw.
+    bool decode(PtQdrPropVariant& value) const;
+
+private:
+    WideView units() const noexcept {
+        return length <= InlineUnits ? WideView(inlineUnits, length) : WideView(longer);
+    }
+
+    bool compact = false;
+    Element element = Element::String;
+    std::size_t length = 0;
+    WideChar inlineUnits[InlineUnits];  // the first length units are kept
+    WideString longer;
+};
+
+// FindStoredProperty without the decoding: true when the property is there, found then holding
+// what decode() turns into the value FindStoredProperty gives, or fails to, as it would. Throws
+// std::bad_alloc only for a value of more than InlineUnits units.
+bool FindStoredValue(const GUID& setGuid, WideView storedUnits, const PropertyId& id,
+                     FoundValue& found);
+// The same for FindProperty.
+bool FindValue(const GUID& setGuid, WideView setText, const PropertyId& id, FoundValue& found);
+
 // Appends to properties every numbered property of the set setGuid that FindProperty finds in
 // setText, each once, with the value FindProperty gives for its number, in the order in which
 // the elements first appear in the text. Elements keyed by a name, and numbers that the opening

@@ -134,14 +134,30 @@ TEST_F(QueryPipelineTest, BlockFailingAfterTheWantedEntryGivesFalse) {
         SCOPED_TRACE(cut);
         drawing.truncateAt = cut;
         const WideString path = write(drawing);
-        PtQdrPropVariant value = Holding(u"old");
+        // A text held that the value found would fit into: it stays as it was all the same.
+        PtQdrPropVariant value = Holding(u"an old value, longer");
         EXPECT_FALSE(QueryFileProperty(path.c_str(), ForgemontSet, 258, value));
-        EXPECT_EQ(WideString(value.getString()), ToWide(u"old"));
+        EXPECT_EQ(WideString(value.getString()), ToWide(u"an old value, longer"));
     }
     drawing.truncateAt.reset();
     const WideString path = write(drawing);
     PtQdrPropVariant value;
     EXPECT_TRUE(QueryFileProperty(path.c_str(), ForgemontSet, 258, value)) << "the whole block reads";
+}
+
+// A text that the caller's variant holds lends its storage to a text value that fits it, so that
+// a host asking file after file with one variant allocates nothing for the value; a value of
+// another kind releases it.
+TEST_F(QueryPipelineTest, ATextHeldTakesTheTextFound) {
+    const WideString path = write(ForgemontDrawing(TextProp(258, u"value") + Prop(7, u"int", u"5")));
+    PtQdrPropVariant value = Holding(u"an older, longer text");
+    const WideChar* storage = value.getString();
+    ASSERT_TRUE(QueryFileProperty(path.c_str(), ForgemontSet, 258, value));
+    EXPECT_EQ(WideString(value.getString()), ToWide(u"value"));
+    EXPECT_EQ(value.getString(), storage);
+    ASSERT_TRUE(QueryFileProperty(path.c_str(), ForgemontSet, 7, value));
+    EXPECT_EQ(value.kind(), PtQdrPropVariant::KindInt);
+    EXPECT_EQ(value.getInt(), 5);
 }
 
 // Nothing is kept between queries: a changed file gives the changed answer, and every file is
