@@ -6,6 +6,7 @@
 #include "lite/QueryPipeline.h"
 #include "platform/PAL.h"
 #include "platform/WideText.h"
+#include "text/Decimal.h"
 
 namespace PtIOLite {
 
@@ -50,16 +51,6 @@ std::uint32_t WidenField(std::int16_t field) {
     return static_cast<std::uint16_t>(field);
 }
 
-// Appends the decimal digits of number to text at length, at least minimum of them.
-void AppendDecimal(WideChar* text, std::size_t& length, std::uint32_t number, std::size_t minimum) {
-    WideChar digits[10];
-    std::size_t count = 0;
-    for (; count < minimum || number != 0 || count == 0; number /= 10)
-        digits[count++] = static_cast<WideChar>('0' + number % 10);
-    while (count != 0)
-        text[length++] = digits[--count];
-}
-
 // The version as nearly every drawing stores it, four fields of one to four ASCII digits between
 // single commas ("12,3,0,7"), read and written out as the formatted reading and output would,
 // without them: no such field leaves the 16-bit range, and with no blank, sign or other unit
@@ -85,10 +76,10 @@ bool ReadPlainVersion(const WideChar* stored, FileVersionAnswer& answer) {
     WideChar text[19];
     std::size_t length = 0;
     for (std::size_t i = 0; i < 3; ++i) {
-        AppendDecimal(text, length, fields[i], 1);
+        Text::AppendDecimal(text, length, fields[i]);
         text[length++] = WideChar('.');
     }
-    AppendDecimal(text, length, fields[3], 4);
+    Text::AppendDecimal(text, length, fields[3], 4);
     answer.majorMinorWritten = true;
     answer.major = fields[0];
     answer.minor = fields[1];

@@ -11,6 +11,7 @@
 #include "propset/FindUnits.h"
 #include "propset/GuidKey.h"
 #include "propset/ValueDecoder.h"
+#include "text/Decimal.h"
 #include "text/GuidText.h"
 
 #include <algorithm>
@@ -57,15 +58,10 @@ public:
             if (id.number() > HighestPropertyNumber)
                 return;
             // What "%d" prints of a number of 0 to HighestPropertyNumber: its decimal digits
-            // alone, in every locale, written here without the formatted output.
-            WideChar digits[10];
-            std::size_t count = 0;
-            for (std::uint32_t number = id.number(); count == 0 || number != 0; number /= 10)
-                digits[count++] = static_cast<WideChar>('0' + number % 10);
+            // alone, at most ten of them.
             constexpr MarkupText<16> start = NumericTagStart();
             numeric += start.view();
-            while (count != 0)
-                numeric += digits[--count];
+            Text::AppendDecimal(numeric.units, numeric.length, id.number());
             numeric += Quote;
             numeric += WideChar('>');
             tag = numeric.view();
