@@ -11,6 +11,7 @@
 #include "propset/FindUnits.h"
 #include "propset/GuidKey.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -125,6 +126,13 @@ inline std::uint32_t PassOtherSets(BlockCursor& cursor, const GuidBytes& soleSet
     return passed;
 }
 
+// True when stored units that begin at bytes can be read as units where they lie: the machine's
+// order is the file's and they start at a unit's alignment (a block at an odd offset has its
+// texts copied).
+inline bool UnitsReadInPlace(const unsigned char* bytes) noexcept {
+    return HostIsLittleEndian && reinterpret_cast<std::uintptr_t>(bytes) % alignof(WideChar) == 0;
+}
+
 // Offers selector the chosen text of units units where the reader holds it whole: true when the
 // selector took it, and the reader is then past the text. Only the positioned reader holds a block's
 // bytes in place; the units are taken as they lie when the machine's order is the file's and
@@ -134,18 +142,75 @@ inline bool OfferInPlace(BufferedFile&, std::uint32_t, const GUID&, AppInfoSelec
 }
 inline bool OfferInPlace(BlockCursor& cursor, std::uint32_t units, const GUID& setGuid,
                          AppInfoSelector& selector) {
-    if constexpr (!HostIsLittleEndian)
-        return false;
     std::size_t available = 0;
     const unsigned char* bytes = cursor.peekBuffered(available);
     const std::size_t size = std::size_t{units} * 2;
-    if (available < size || reinterpret_cast<std::uintptr_t>(bytes) % alignof(WideChar) != 0)
+    if (available < size || !UnitsReadInPlace(bytes))
         return false;
     // The buffer's bytes came from the file as raw storage; read as units in place.
     const auto* text = reinterpret_cast<const WideChar*>(bytes);
     if (!selector.takeText(setGuid, std::basic_string_view<WideChar>(text, units)))
         return false;
     cursor.skipBuffered(size);
+    return true;
+}
+
+// Where the first text of the wanted set lies in a block held whole in memory.
+struct HeldSet {
+    bool found = false;
+    std::size_t textAt = 0;   // the offset of its units in the bytes held
+    std::uint32_t units = 0;  // as its unit count stores them
+};
+
+// The block read as ReadFromSentinel reads it, where it lies whole in the size bytes held at
+// bytes: true, with held telling where the first text of the set whose GUID is stored as wanted
+// lies, when the sentinel is found within reach of offset and every entry ends within the bytes.
+// The reading then gives the same entries, and the selector of one set the same text. False when
+// the block does not lie whole in the bytes (no sentinel found in them, an entry reaching beyond
+// them), with nothing decided: the reader then reads the block. A query of a small drawing takes
+// this walk alone, a loop over the entries' heads, which costs little more code than the bytes
+// it looks at.
+inline bool FindHeldSet(const unsigned char* bytes, std::size_t size, std::uint64_t offset,
+                        const GuidBytes& wanted, HeldSet& held) noexcept {
+    constexpr std::size_t SentinelSize = sizeof AppInfoSentinel;
+    if (offset > size || size - offset < SentinelSize + PreambleSize)
+        return false;
+    // The scan's reach: a sentinel whose last byte is the ScanLimit - 1st after offset is found.
+    const std::size_t first = static_cast<std::size_t>(offset);
+    const std::size_t reach = first + (BlockCursor::ScanLimit - 1 - SentinelSize);
+    const std::size_t last = std::min(size - SentinelSize, reach);
+    std::size_t sentinel = first;
+    while (std::memcmp(bytes + sentinel, AppInfoSentinel, SentinelSize) != 0) {
+        const void* next = sentinel < last ? std::memchr(bytes + sentinel + 1, AppInfoSentinel[0], last - sentinel)
+                                           : nullptr;
+        if (next == nullptr)
+            return false;
+        sentinel = static_cast<std::size_t>(static_cast<const unsigned char*>(next) - bytes);
+    }
+    // Past the first value, to the first string's unit count.
+    std::size_t at = sentinel + SentinelSize + 4;
+    if (at > size || size - at < 2)
+        return false;
+    at += 2 + 2 * std::size_t{LoadLittleEndian<std::uint16_t>(bytes + at)};
+    if (at > size || size - at < 4)
+        return false;
+    std::uint32_t count = LoadLittleEndian<std::uint32_t>(bytes + at);
+    at += 4;
+    held = HeldSet();
+    for (; count != 0; --count) {
+        if (size - at < EntryHeadSize)
+            return false;
+        const unsigned char* head = bytes + at;
+        const std::size_t whole = EntryHeadSize + 2 * std::size_t{LoadLittleEndian<std::uint16_t>(head + 16)};
+        if (size - at < whole)
+            return false;
+        if (!held.found && std::memcmp(head, wanted.data(), wanted.size()) == 0) {
+            held.found = true;
+            held.textAt = at + EntryHeadSize;
+            held.units = LoadLittleEndian<std::uint16_t>(head + 16);
+        }
+        at += whole;
+    }
     return true;
 }
 

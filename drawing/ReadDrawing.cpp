@@ -59,21 +59,22 @@ ReadStop StopInBlock(BlockCursor& cursor, const BlockLayout::BlockProgress& prog
 
 bool ReadDrawing(ByteSource& source, BlockCursor::Sizing sizing, HeaderProbe& probe,
                  AppInfoSelector& selector, ReadStop& stop) {
-    stop = ReadStop();
     BlockCursor cursor(source, sizing);
-    // A query, which wants one set, reads the rest of a block beyond the window at once where it
-    // fits the largest piece. The facts, which look at every set, keep to the stack's piece, so
-    // that their largest allocation stays that of their list of set GUIDs.
-    if (selector.soleSet() != nullptr)
-        cursor.allowHeapPiece();
     std::size_t delivered = 0;
     const unsigned char* window = cursor.readWindow(delivered);
     if (window == nullptr) {
         probe = {0, 0, false};
+        stop = ReadStop();
         stop.reason = PTIOLITE_REASON_READ_FAILED;
         return false;
     }
     probe = ProbeHeaderBytes(window, delivered);
+    return ReadProbedDrawing(cursor, probe, selector, stop);
+}
+
+bool ReadProbedDrawing(BlockCursor& cursor, const HeaderProbe& probe, AppInfoSelector& selector,
+                       ReadStop& stop) {
+    stop = ReadStop();
     if (probe.version == 0) {
         stop.reason = PTIOLITE_REASON_UNKNOWN_VERSION;
         return false;
@@ -82,6 +83,11 @@ bool ReadDrawing(ByteSource& source, BlockCursor::Sizing sizing, HeaderProbe& pr
         stop.reason = PTIOLITE_REASON_NO_BLOCK;
         return false;
     }
+    // A query, which wants one set, reads the rest of a block beyond the window at once where it
+    // fits the largest piece. The facts, which look at every set, keep to the stack's piece, so
+    // that their largest allocation stays that of their list of set GUIDs.
+    if (selector.soleSet() != nullptr)
+        cursor.allowHeapPiece();
     cursor.startAt(probe.appInfoOffset);
     BlockLayout::BlockProgress progress;
     if (BlockLayout::ReadFromSentinel(cursor, selector, progress) && cursor.finish())

@@ -33,6 +33,12 @@ struct ReadStop {
 bool ReadDrawing(ByteSource& source, BlockCursor::Sizing sizing, HeaderProbe& probe,
                  AppInfoSelector& selector, ReadStop& stop);
 
+// The rest of ReadDrawing for a caller that read the first window through cursor
+// (BlockCursor::readWindow) and probed it: the block at probe's offset, read as ReadDrawing reads
+// it, the window's bytes not read again.
+bool ReadProbedDrawing(BlockCursor& cursor, const HeaderProbe& probe, AppInfoSelector& selector,
+                       ReadStop& stop);
+
 // ReadDrawing of the file at path (zero-terminated UTF-16), opened once and closed before this
 // returns, on every path: the header and the block come from the same file even when another
 // one is renamed over it meanwhile. A file that cannot be opened gives probe (0, 0, not opened).

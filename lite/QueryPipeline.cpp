@@ -2,6 +2,8 @@
 // variant, nothing kept between calls.
 #include "lite/QueryPipeline.h"
 
+#include "drawing/BlockEntries.h"
+#include "drawing/OpenDrawing.h"
 #include "drawing/ReadDrawing.h"
 #include "propset/PropertyLookup.h"
 
@@ -67,11 +69,61 @@ void SetPropertiesQuery::lookUp(WideView units, bool asStored) {
     lookedUp = true;
 }
 
+namespace {
+
+// Reads the drawing at path through one open for the set setGuid. Where the whole block lies in
+// the first window, as in most drawings, its entries are walked where they lie and held(text) is
+// called with the set's first text as the block stores it (its units up to the first unit 0 are
+// the text), or with null when the block holds no such set; otherwise read(cursor, probe) reads
+// the block on from the window. False, with neither called, when the file cannot be opened or
+// read or its version has no block. The file object, of this read alone, closes the file on
+// every way out.
+template <typename Held, typename Read>
+bool ReadWantedSet(const WideChar* path, const GUID& setGuid, Held held, Read read) {
+    const PAL::FileIO::UniqueFile file = OpenDrawing<PAL::FileIO::UniqueFile>(path);
+    if (file.openStatus() != 0)
+        return false;
+    FileByteSource source(file);
+    BlockCursor cursor(source, BlockCursor::Sizing::ReadAhead);
+    std::size_t delivered = 0;
+    const unsigned char* window = cursor.readWindow(delivered);
+    if (window == nullptr)
+        return false;
+    const HeaderProbe probe = ProbeHeaderBytes(window, delivered);
+    if (probe.version < FirstVersionWithAppInfo)
+        return false;
+    // A text at an odd offset, not at a unit's alignment in the window, is left to the reader,
+    // which copies it.
+    BlockLayout::HeldSet found;
+    if (BlockLayout::FindHeldSet(window, delivered, probe.appInfoOffset, StoredGuidBytes(setGuid), found) &&
+        (!found.found || BlockLayout::UnitsReadInPlace(window + found.textAt))) {
+        if (!found.found)
+            return held(nullptr);
+        // The window's bytes came from the file as raw storage; read as units in place.
+        const WideView text(reinterpret_cast<const WideChar*>(window + found.textAt), found.units);
+        return held(&text);
+    }
+    return read(cursor, probe);
+}
+
+} // namespace
+
 bool SetPropertiesQuery::read(const WideChar* path) {
+    return ReadWantedSet(
+        path, setGuid,
+        [this](const WideView* text) {
+            stored = text != nullptr;
+            if (stored)
+                lookUp(*text, true);
+            return true;
+        },
+        [this](BlockCursor& cursor, const HeaderProbe& probe) { return readBlock(cursor, probe); });
+}
+
+bool SetPropertiesQuery::readBlock(BlockCursor& cursor, const HeaderProbe& probe) {
     Selector selector(*this);
-    HeaderProbe probe{};
     ReadStop stop;
-    if (!ReadDrawingFile(path, probe, selector, stop))
+    if (!ReadProbedDrawing(cursor, probe, selector, stop))
         return false;
     stored = selector.found();
     // A text that did not lie whole in the bytes read was copied: it is searched now.
@@ -90,11 +142,24 @@ bool SetPropertiesQuery::answer(std::size_t index, PtQdrPropVariant& propValue) 
 }
 
 // Only the wanted set's text is looked at: the block is read as LoadPropertySets reads it, with
-// the same result, but through one open and without a table of every set.
+// the same result, but through one open and without a table of every set. A block held whole in
+// the window is known whole before the lookup, which then decodes straight into propValue.
 bool QueryFileProperty(const WideChar* path, const GUID& setGuid, std::uint32_t propId,
                        PtQdrPropVariant& propValue) {
-    SetPropertiesQuery query(setGuid, {propId});
-    return query.read(path) && query.answer(0, propValue);
+    return ReadWantedSet(
+        path, setGuid,
+        [&](const WideView* text) {
+            PropertyId id;
+            id.setNumber(propId);
+            if (text != nullptr && FindStoredProperty(setGuid, *text, id, propValue))
+                return true;
+            propValue = PtQdrPropVariant();
+            return false;
+        },
+        [&](BlockCursor& cursor, const HeaderProbe& probe) {
+            SetPropertiesQuery query(setGuid, {propId});
+            return query.readBlock(cursor, probe) && query.answer(0, propValue);
+        });
 }
 
 bool LoadPropertySets(const WideChar* path, PropSetTable& table) {

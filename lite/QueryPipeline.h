@@ -10,6 +10,8 @@
 
 #include "PtIOLite.h"
 #include "drawing/AppInfo.h"
+#include "drawing/BlockCursor.h"
+#include "drawing/HeaderProbe.h"
 #include "propset/ElementNames.h"
 #include "propset/PropertyId.h"
 #include "propset/PropertyLookup.h"
@@ -47,6 +49,10 @@ public:
     // holds lends its storage to a text found (PtQdrPropVariant::setString); on false propValue
     // is left empty. Exceptions of the decoding (std::bad_alloc) leave propValue unchanged.
     bool answer(std::size_t index, PtQdrPropVariant& propValue);
+
+    // read() of a drawing whose first window cursor has read and probe probed, where the block
+    // does not lie whole in the window: the block read on from there.
+    bool readBlock(BlockCursor& cursor, const HeaderProbe& probe);
 
 private:
     class Selector;

@@ -2,10 +2,12 @@
 // end or lies beyond it, with texts larger than a piece, cut at every byte, and with sources that
 // deliver little at a time or fail, it gives what the reference reader (ProbeQdrHeader and
 // ReadSelectedAppInfo over BufferedFile) gives; an exact source is never asked for a byte beyond
-// the block.
+// the block. The walk of a block held in memory agrees with it on the same drawings.
 #include "drawing/ReadDrawing.h"
 
 #include "drawing/AppInfo.h"
+#include "drawing/BlockEntries.h"
+#include "drawing/LittleEndian.h"
 #include "fixture/DrawingWriter.h"
 #include "fixture/OpenHandles.h"
 #include "fixture/TempFolder.h"
@@ -177,6 +179,39 @@ protected:
         return outcome;
     }
 
+    // The walk of a block held in memory (the query's, over its first window) agrees with the
+    // reader of the whole file: over all the file's bytes it reads the block whole exactly when
+    // the reader does, over the first window alone it never claims a block that the reader does
+    // not read whole, and where it reads one, it finds the first text of the wanted set that the
+    // reader delivers, as stored (up to its first unit 0).
+    static void expectHeldWalkAgrees(const Bytes& bytes, const GUID& wanted, const Outcome& expected,
+                                     const std::string& where) {
+        if (expected.probe.version < FirstVersionWithAppInfo)
+            return;
+        for (const std::size_t held : {bytes.size(), std::min(bytes.size(), BlockCursor::WindowSize)}) {
+            const std::string heldWhere = where + ", held " + std::to_string(held);
+            BlockLayout::HeldSet found;
+            const bool whole = BlockLayout::FindHeldSet(bytes.data(), held, expected.probe.appInfoOffset,
+                                                        StoredGuidBytes(wanted), found);
+            if (held == bytes.size()) {
+                EXPECT_EQ(whole, expected.result) << heldWhere;
+            } else if (whole) {
+                EXPECT_TRUE(expected.result) << heldWhere;
+            }
+            if (!whole || !expected.result)
+                continue;
+            ASSERT_EQ(found.found, !expected.texts.empty()) << heldWhere;
+            if (!found.found)
+                continue;
+            ASSERT_LE(found.textAt + 2 * std::size_t{found.units}, held) << heldWhere;
+            WideString text;
+            for (std::size_t i = 0; i < found.units; ++i)
+                text.push_back(static_cast<WideChar>(
+                    LoadLittleEndian<std::uint16_t>(bytes.data() + found.textAt + 2 * i)));
+            EXPECT_EQ(text.substr(0, text.find(WideChar(0))), expected.texts.front()) << heldWhere;
+        }
+    }
+
     // Every way of reading the drawing gives the reference's answers; an exact source is asked
     // only for the window and the block's bytes: up to the end of its last entry, or as far as
     // its entry count claims entries (claimed, when it claims more than it holds).
@@ -195,6 +230,8 @@ protected:
                        {{}, false}};
         for (const auto& [wanted, sole] : choices) {
             const Outcome expected = reference(path, wanted, sole);
+            if (sole)
+                expectHeldWalkAgrees(bytes, wanted[0], expected, what);
             for (const auto sizing : {BlockCursor::Sizing::ReadAhead, BlockCursor::Sizing::Exact}) {
                 // A source that delivers all it is asked for up to its end may say that a short
                 // read ends it, as a file does.
