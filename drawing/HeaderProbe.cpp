@@ -6,7 +6,6 @@
 #include "platform/FileIO.h"
 
 #include <cstring>
-#include <iterator>
 
 namespace PtIOLite {
 
@@ -19,47 +18,33 @@ constexpr std::size_t FirstFallbackOffsetField = 0x0D;  // odd offset: read unal
 constexpr std::size_t SecondFallbackOffsetField = 0x2C;
 constexpr std::size_t AppInfoOffsetField = 0x30;  // 0 means absent
 
-struct VersionTag {
-    char text[TagSize + 1];
-    std::int32_t ordinal;
-};
-
-// Tried in this order; the first exact, case-sensitive match of the 6 bytes wins.
-constexpr VersionTag VersionTags[] = {
-    {"PT1012", 1}, {"PT1014", 2}, {"PT1015", 3}, {"PT1018", 4}, {"PT1021", 5},
-    {"PT701a", 5},  // the same ordinal as PT1021
-    {"PT1024", 6}, {"PT1027", 7}, {"PT1032", 8},
-};
-
 // The 6 bytes of a tag as one number, the first byte lowest: a tag is compared in one step.
-constexpr std::uint64_t TagKey(const char* text) noexcept {
+constexpr std::uint64_t TagKey(const char (&text)[TagSize + 1]) noexcept {
     std::uint64_t key = 0;
     for (std::size_t i = TagSize; i-- > 0;)
         key = (key << 8) | static_cast<unsigned char>(text[i]);
     return key;
 }
 
-struct TagKeys {
-    std::uint64_t keys[std::size(VersionTags)] = {};
-};
-
-constexpr TagKeys MakeTagKeys() {
-    TagKeys table;
-    for (std::size_t i = 0; i < std::size(VersionTags); ++i)
-        table.keys[i] = TagKey(VersionTags[i].text);
-    return table;
-}
-
-constexpr TagKeys VersionTagKeys = MakeTagKeys();
-
-std::int32_t VersionOfTag(const unsigned char* header) {
+// The ordinal of the exact, case-sensitive tag of the 6 bytes at header; 0 for any other bytes.
+// The tags are distinct, so the order in which they are tried does not matter, and a switch lets
+// the compiler test a few of them rather than all: the probe runs right after the first read,
+// when little of the library's code is near the processor.
+std::int32_t VersionOfTag(const unsigned char* header) noexcept {
     const std::uint64_t key = LoadLittleEndian<std::uint32_t>(header) |
                               std::uint64_t{LoadLittleEndian<std::uint16_t>(header + 4)} << 32;
-    for (std::size_t i = 0; i < std::size(VersionTags); ++i) {
-        if (VersionTagKeys.keys[i] == key)
-            return VersionTags[i].ordinal;
+    switch (key) {
+    case TagKey("PT1012"): return 1;
+    case TagKey("PT1014"): return 2;
+    case TagKey("PT1015"): return 3;
+    case TagKey("PT1018"): return 4;
+    case TagKey("PT1021"): return 5;
+    case TagKey("PT701a"): return 5;  // the same ordinal as PT1021
+    case TagKey("PT1024"): return 6;
+    case TagKey("PT1027"): return 7;
+    case TagKey("PT1032"): return 8;
+    default: return 0;
     }
-    return 0;
 }
 
 std::uint32_t AppInfoOffsetOf(const unsigned char* header) {

@@ -9,24 +9,32 @@
 
 namespace PtIOLite {
 
-// The unsigned integer stored little-endian in the sizeof(T) bytes at field. The bytes are
-// copied out first, so the field may sit at any alignment.
-template <typename T>
-T LoadLittleEndian(const unsigned char* field) noexcept {
-    static_assert(std::is_unsigned<T>::value, "fields are read as unsigned numbers");
-    unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, field, sizeof(T));
-    T value = 0;
-    for (std::size_t i = sizeof(T); i-- > 0;)
-        value = static_cast<T>((value << 8) | bytes[i]);
-    return value;
-}
-
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
 constexpr bool HostIsLittleEndian = false;
 #else
 constexpr bool HostIsLittleEndian = true;
 #endif
+
+// The unsigned integer stored little-endian in the sizeof(T) bytes at field. The bytes are
+// copied out first, so the field may sit at any alignment. On a little-endian machine the copy
+// is the value, one load: the compilers do not always see that in the assembly byte by byte,
+// which then costs a dozen instructions for every field of every entry.
+template <typename T>
+T LoadLittleEndian(const unsigned char* field) noexcept {
+    static_assert(std::is_unsigned<T>::value, "fields are read as unsigned numbers");
+    if constexpr (HostIsLittleEndian) {
+        T value;
+        std::memcpy(&value, field, sizeof(T));
+        return value;
+    } else {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, field, sizeof(T));
+        T value = 0;
+        for (std::size_t i = sizeof(T); i-- > 0;)
+            value = static_cast<T>((value << 8) | bytes[i]);
+        return value;
+    }
+}
 
 // Puts count 16-bit units, copied into units as the file stores them (little-endian), into the
 // machine's own order. Nothing to do on a little-endian machine, so that a text can be read

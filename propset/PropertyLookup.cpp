@@ -5,6 +5,7 @@
 // here.
 #include "propset/PropertyLookup.h"
 
+#include "drawing/LittleEndian.h"
 #include "platform/PAL.h"
 #include "platform/WideText.h"
 #include "propset/ElementNames.h"
@@ -46,52 +47,46 @@ constexpr MarkupText<16> NumericTagStart() {
     return start;
 }
 
-// The opening tag that a lookup searches for: <prop id="number"> or <prop id_str="name">, with
+// The opening tags that a lookup searches for: <prop id="number"> or <prop id_str="name">, with
 // nothing between the pieces. Because the closing quote and ">" belong to the tag, identifier 1 is
-// never found inside the tag of identifier 10. A numeric tag is made without the heap; a name
-// may be of any length, so its tag is a text of its own.
-class OpeningTag {
-public:
-    // The tag of id; empty when id cannot name a property.
-    explicit OpeningTag(const PropertyId& id) {
-        if (id.kind() == PropertyId::Numeric) {
-            if (id.number() > HighestPropertyNumber)
-                return;
-            // What "%d" prints of a number of 0 to HighestPropertyNumber: its decimal digits
-            // alone, at most ten of them.
-            constexpr MarkupText<16> start = NumericTagStart();
-            numeric += start.view();
-            Text::AppendDecimal(numeric.units, numeric.length, id.number());
-            numeric += Quote;
-            numeric += WideChar('>');
-            tag = numeric.view();
-        } else if (id.kind() == PropertyId::Named) {
-            const WideChar* name = id.name();
-            if (name == nullptr || name[0] == 0)
-                return;
-            const WideView prop = ElementName(Element::Prop);
-            const WideView identifier(name);
-            named.reserve(prop.size() + NameAttribute.length + identifier.size() + 4);
-            named += WideChar('<');
-            named += prop;
-            named += NameAttribute.view();
-            named += Quote;
-            named += identifier;
-            named += Quote;
-            named += WideChar('>');
-            tag = named;
-        }
-    }
-    OpeningTag(const OpeningTag&) = delete;
-    OpeningTag& operator=(const OpeningTag&) = delete;
+// never found inside the tag of identifier 10.
 
-    WideView view() const noexcept { return tag; }
+// The numeric tag, made without the heap: what "%d" prints of a number of 0 to
+// HighestPropertyNumber is its decimal digits alone, at most ten of them. Only the first length
+// units are written and read.
+struct NumericTag {
+    WideChar units[1 + 4 + 4 + 1 + 10 + 2];
+    std::size_t length;
 
-private:
-    MarkupText<1 + 4 + 4 + 1 + 10 + 2> numeric;
-    WideString named;
-    WideView tag;
+    WideView view() const noexcept { return WideView(units, length); }
 };
+
+constexpr MarkupText<16> NumericTagStartText = NumericTagStart();
+
+NumericTag NumericOpeningTag(std::uint32_t number) noexcept {
+    NumericTag tag;
+    std::memcpy(tag.units, NumericTagStartText.units, NumericTagStartText.length * sizeof(WideChar));
+    tag.length = NumericTagStartText.length;
+    Text::AppendDecimal(tag.units, tag.length, number);
+    tag.units[tag.length++] = Quote;
+    tag.units[tag.length++] = WideChar('>');
+    return tag;
+}
+
+// The named tag: a name may be of any length, so its tag is a text of its own.
+WideString NamedOpeningTag(WideView name) {
+    const WideView prop = ElementName(Element::Prop);
+    WideString tag;
+    tag.reserve(prop.size() + NameAttribute.length + name.size() + 4);
+    tag += WideChar('<');
+    tag += prop;
+    tag += NameAttribute.view();
+    tag += Quote;
+    tag += name;
+    tag += Quote;
+    tag += WideChar('>');
+    return tag;
+}
 
 // Reads the rest of a numeric opening tag whose digits begin at digits: the number written as
 // "%d" prints it (1 to 10 decimal digits, no sign, no leading zero), at most
@@ -220,14 +215,19 @@ bool ParseSetGuidAt(WideView setText, GUID& setGuid, std::size_t& quote) {
 // The 16 bytes of guid in the order in which its braced form writes their digits: Data1, Data2
 // and Data3 from their highest byte down, then Data4.
 void BytesInBracedOrder(const GUID& guid, unsigned char (&bytes)[16]) noexcept {
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<unsigned char>(guid.Data1 >> (24 - 8 * i));
-    bytes[4] = static_cast<unsigned char>(guid.Data2 >> 8);
-    bytes[5] = static_cast<unsigned char>(guid.Data2);
-    bytes[6] = static_cast<unsigned char>(guid.Data3 >> 8);
-    bytes[7] = static_cast<unsigned char>(guid.Data3);
-    for (int i = 0; i < 8; ++i)
-        bytes[8 + i] = guid.Data4[i];
+    // Each field's bytes, highest first: its big-endian copy, made with one byte swap a field.
+    std::uint32_t data1 = guid.Data1;
+    std::uint16_t data2 = guid.Data2;
+    std::uint16_t data3 = guid.Data3;
+    if constexpr (HostIsLittleEndian) {
+        data1 = __builtin_bswap32(data1);
+        data2 = __builtin_bswap16(data2);
+        data3 = __builtin_bswap16(data3);
+    }
+    std::memcpy(bytes, &data1, 4);
+    std::memcpy(bytes + 4, &data2, 2);
+    std::memcpy(bytes + 6, &data3, 2);
+    std::memcpy(bytes + 8, guid.Data4, 8);
 }
 
 #if defined(__SSE2__)
@@ -358,17 +358,24 @@ SetMarkerFound FindSetMarker(WideView setText, const GUID& setGuid) {
     // The usual text names its set in the braced form: recognised by comparison alone. Any other
     // writing, another GUID's included, takes the full reading.
     SetMarkerFound found;
-    const std::size_t marker = FindUnits(setText, SetMarker.view());
+    // Sets begin with their marker: found there without a search, which is the first occurrence.
+    const std::size_t marker =
+        StandsAt(setText, 0, SetMarker.view()) ? 0 : FindUnits(setText, SetMarker.view());
     if (marker == WideString::npos)
         return found;
     found.marker = marker;
     const std::size_t start = marker + SetMarker.length;
     constexpr std::size_t Compared = Text::BracedGuidLength - 1;
     // The compared units hold no quote, so a quote after them ends an identifier long enough for
-    // the braced reading, which then finds exactly setGuid.
+    // the braced reading, which then finds exactly setGuid. It usually stands right behind the
+    // closing brace.
     if (setText.size() - start >= Compared && BeginsWithBracedForm(setText.data() + start, setGuid)) {
-        found.quote = FindUnit(setText, Quote, start + Compared);
-        found.compared = start + Compared;
+        const std::size_t brace = start + Compared;
+        found.quote = brace + 1 < setText.size() && setText[brace] == WideChar('}') &&
+                              setText[brace + 1] == Quote
+                          ? brace + 1
+                          : FindUnit(setText, Quote, brace);
+        found.compared = brace;
         return found;
     }
     GUID textGuid{};
@@ -409,14 +416,8 @@ struct FoundContent {
 // every search finds the first match, so a match that ends before the unit 0 is the text's own,
 // and one that reaches beyond it means that the text has none. Otherwise the text lacks what was
 // found, and the lookup fails.
-bool LocateProperty(const GUID& setGuid, WideView units, const PropertyId& id, bool untilZero,
-                    FoundContent& found) {
-    // The identifier is checked before anything of the text is read.
-    const OpeningTag opening(id);
-    const WideView openingTag = opening.view();
-    if (openingTag.empty())
-        return false;
-
+bool LocateTag(const GUID& setGuid, WideView units, WideView openingTag, bool untilZero,
+               FoundContent& found) {
     // A text stored under one GUID whose marker names another does not yield its properties.
     const SetMarkerFound marker = FindSetMarker(units, setGuid);
     if (marker.quote == WideString::npos)
@@ -442,6 +443,30 @@ bool LocateProperty(const GUID& setGuid, WideView units, const PropertyId& id, b
             return false;
     }
     return true;
+}
+
+// LocateTag of the tag of a name. Kept out of the numbered lookup's way: every query of this
+// library looks a number up, and the code it runs is fetched anew after its system calls.
+__attribute__((cold, noinline)) bool LocateNamed(const GUID& setGuid, WideView units,
+                                                 const WideChar* name, bool untilZero,
+                                                 FoundContent& found) {
+    const WideString tag = NamedOpeningTag(name);
+    return LocateTag(setGuid, units, tag, untilZero, found);
+}
+
+// The identifier is checked before anything of the text is read: a number that the tag cannot
+// carry, a missing or empty name, finds nothing.
+bool LocateProperty(const GUID& setGuid, WideView units, const PropertyId& id, bool untilZero,
+                    FoundContent& found) {
+    if (id.kind() == PropertyId::Numeric) {
+        if (id.number() > HighestPropertyNumber)
+            return false;
+        const NumericTag tag = NumericOpeningTag(id.number());
+        return LocateTag(setGuid, units, tag.view(), untilZero, found);
+    }
+    if (id.kind() != PropertyId::Named || id.name() == nullptr || id.name()[0] == 0)
+        return false;
+    return LocateNamed(setGuid, units, id.name(), untilZero, found);
 }
 
 // The value of the property found in units: value is written only when it decodes.
@@ -517,8 +542,6 @@ bool FindValue(const GUID& setGuid, WideView setText, const PropertyId& id, Foun
 }
 
 namespace {
-
-constexpr MarkupText<16> NumericTagStartText = NumericTagStart();
 
 // The numeric opening tags of a set's text, visited in text order, each with its content: the
 // place where every numbered property that a lookup can find begins. Every occurrence is visited,

@@ -137,6 +137,8 @@ TEST(FindProperty, TheTextMustBelongToTheRequestedSet) {
                 258, 5),
         Numeric("GUID without closing brace",
                 Marker(PT_W("{DE84900D-6D4B-7345-89E6-FB89C7CF723F")) + property, 258, 5),
+        Numeric("units between the brace and the quote",
+                Marker(PT_W("{DE84900D-6D4B-7345-89E6-FB89C7CF723F}x}")) + property, 258, 5),
         Numeric("GUID short of its last field",
                 Marker(PT_W("{DE84900D-6D4B-7345-89E6-FB89C7CF72}")) + property, 258, std::nullopt),
         Numeric("first of two markers names the set", Marker(ForgemontText) + Marker(OtherText) + property,
