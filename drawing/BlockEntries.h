@@ -155,23 +155,17 @@ inline bool OfferInPlace(BlockCursor& cursor, std::uint32_t units, const GUID& s
     return true;
 }
 
-// Where the first text of the wanted set lies in a block held whole in memory.
-struct HeldSet {
-    bool found = false;
-    std::size_t textAt = 0;   // the offset of its units in the bytes held
-    std::uint32_t units = 0;  // as its unit count stores them
-};
+// Blocks held whole in memory: most drawings hold their block in the first window, whose bytes
+// are then walked where they lie, in loops over the entries' heads, without a reader. Each walk
+// reads the block as ReadFromSentinel reads it, with the same result, where it lies whole in the
+// size bytes at bytes; where it does not (no sentinel found in them, an entry reaching beyond
+// them), a walk answers false with nothing decided, and the reader then reads the block.
 
-// The block read as ReadFromSentinel reads it, where it lies whole in the size bytes held at
-// bytes: true, with held telling where the first text of the set whose GUID is stored as wanted
-// lies, when the sentinel is found within reach of offset and every entry ends within the bytes.
-// The reading then gives the same entries, and the selector of one set the same text. False when
-// the block does not lie whole in the bytes (no sentinel found in them, an entry reaching beyond
-// them), with nothing decided: the reader then reads the block. A query of a small drawing takes
-// this walk alone, a loop over the entries' heads, which costs little more code than the bytes
-// it looks at.
-inline bool FindHeldSet(const unsigned char* bytes, std::size_t size, std::uint64_t offset,
-                        const GuidBytes& wanted, HeldSet& held) noexcept {
+// Where the entries of the block at offset begin in the bytes (the sentinel searched within the
+// scan's reach, the preamble read past), and their count: false when that much does not lie in
+// the bytes.
+inline bool FindHeldEntries(const unsigned char* bytes, std::size_t size, std::uint64_t offset,
+                            std::size_t& entries, std::uint32_t& count) noexcept {
     constexpr std::size_t SentinelSize = sizeof AppInfoSentinel;
     if (offset > size || size - offset < SentinelSize + PreambleSize)
         return false;
@@ -194,22 +188,102 @@ inline bool FindHeldSet(const unsigned char* bytes, std::size_t size, std::uint6
     at += 2 + 2 * std::size_t{LoadLittleEndian<std::uint16_t>(bytes + at)};
     if (at > size || size - at < 4)
         return false;
-    std::uint32_t count = LoadLittleEndian<std::uint32_t>(bytes + at);
-    at += 4;
+    count = LoadLittleEndian<std::uint32_t>(bytes + at);
+    entries = at + 4;
+    return true;
+}
+
+// The bytes of the entry whose head is at at, head and text, when they lie in the bytes; 0 when
+// they do not.
+inline std::size_t HeldEntrySize(const unsigned char* bytes, std::size_t size, std::size_t at) noexcept {
+    if (size - at < EntryHeadSize)
+        return 0;
+    const std::size_t whole = EntryHeadSize + 2 * std::size_t{LoadLittleEndian<std::uint16_t>(bytes + at + 16)};
+    return size - at < whole ? 0 : whole;
+}
+
+// Where the first text of the wanted set lies in a block held whole in memory.
+struct HeldSet {
+    bool found = false;
+    std::size_t textAt = 0;   // the offset of its units in the bytes held
+    std::uint32_t units = 0;  // as its unit count stores them
+};
+
+// The walk for a selector of one set: true, with held telling where the first text of the set
+// whose GUID is stored as wanted lies, when the block lies whole in the bytes. A query of a
+// small drawing takes this walk alone, which costs little more code than the bytes it looks at.
+inline bool FindHeldSet(const unsigned char* bytes, std::size_t size, std::uint64_t offset,
+                        const GuidBytes& wanted, HeldSet& held) noexcept {
+    std::size_t at = 0;
+    std::uint32_t count = 0;
+    if (!FindHeldEntries(bytes, size, offset, at, count))
+        return false;
     held = HeldSet();
     for (; count != 0; --count) {
-        if (size - at < EntryHeadSize)
+        const std::size_t whole = HeldEntrySize(bytes, size, at);
+        if (whole == 0)
             return false;
-        const unsigned char* head = bytes + at;
-        const std::size_t whole = EntryHeadSize + 2 * std::size_t{LoadLittleEndian<std::uint16_t>(head + 16)};
-        if (size - at < whole)
-            return false;
-        if (!held.found && std::memcmp(head, wanted.data(), wanted.size()) == 0) {
+        if (!held.found && std::memcmp(bytes + at, wanted.data(), wanted.size()) == 0) {
             held.found = true;
             held.textAt = at + EntryHeadSize;
-            held.units = LoadLittleEndian<std::uint16_t>(head + 16);
+            held.units = static_cast<std::uint32_t>((whole - EntryHeadSize) / 2);
         }
         at += whole;
+    }
+    return true;
+}
+
+// Ends a text read as stored at its first unit 0: the units after it were read only to be
+// passed.
+inline void EndAtFirstZero(WideString& text) noexcept {
+    text.resize(UnitsBefore(text.data(), text.size(), 0));
+}
+
+// The walk for any selector, with the calls that ReadFromSentinel makes of it: true when the
+// block lies whole in the bytes. Nothing is called before that is known, so that on false the
+// reader starts the block afresh. Exceptions of the selector and std::bad_alloc pass through.
+inline bool ReadHeldBlock(const unsigned char* bytes, std::size_t size, std::uint64_t offset,
+                          AppInfoSelector& selector) {
+    std::size_t entries = 0;
+    std::uint32_t count = 0;
+    if (!FindHeldEntries(bytes, size, offset, entries, count))
+        return false;
+    std::size_t at = entries;
+    for (std::uint32_t left = count; left != 0; --left) {
+        const std::size_t whole = HeldEntrySize(bytes, size, at);
+        if (whole == 0)
+            return false;
+        at += whole;
+    }
+    selector.onEntryCount(count);
+    const GUID* soleSet = selector.soleSet();
+    const GuidBytes soleBytes = soleSet != nullptr ? StoredGuidBytes(*soleSet) : GuidBytes{};
+    at = entries;
+    for (std::uint32_t left = count; left != 0; --left) {
+        const unsigned char* head = bytes + at;
+        const std::size_t whole = EntryHeadSize + 2 * std::size_t{LoadLittleEndian<std::uint16_t>(head + 16)};
+        at += whole;
+        // The entries of other sets than a sole selector's are passed without a call.
+        if (soleSet != nullptr && std::memcmp(head, soleBytes.data(), soleBytes.size()) != 0)
+            continue;
+        const GUID setGuid = GuidOfStoredBytes(head);
+        const unsigned char* units = head + EntryHeadSize;
+        const std::size_t unitCount = (whole - EntryHeadSize) / 2;
+        if (WideString* chosen = selector.selectText(setGuid)) {
+            // The bytes came from the file as raw storage; read as units in place.
+            const bool taken =
+                UnitsReadInPlace(units) &&
+                selector.takeText(setGuid, std::basic_string_view<WideChar>(
+                                               reinterpret_cast<const WideChar*>(units), unitCount));
+            if (!taken) {
+                chosen->resize(unitCount);
+                if (unitCount != 0)
+                    std::memcpy(chosen->data(), units, unitCount * 2);
+                StoredUnitsToHost(chosen->data(), unitCount);
+                EndAtFirstZero(*chosen);
+            }
+        }
+        selector.onEntryRead(setGuid);
     }
     return true;
 }
@@ -236,8 +310,7 @@ bool ReadUnits(Reader& reader, std::uint32_t units, WideString* into) {
     if (!reader.readBytes(text.data(), units * 2))
         return false;
     StoredUnitsToHost(text.data(), units);
-    // The value ends at the first unit 0; the units after it were read only to skip them.
-    text.resize(UnitsBefore(text.data(), units, 0));
+    EndAtFirstZero(text);
     return true;
 }
 

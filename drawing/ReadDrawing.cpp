@@ -69,6 +69,12 @@ bool ReadDrawing(ByteSource& source, BlockCursor::Sizing sizing, HeaderProbe& pr
         return false;
     }
     probe = ProbeHeaderBytes(window, delivered);
+    // A block that lies whole in the window is walked where it lies.
+    if (probe.version >= FirstVersionWithAppInfo &&
+        BlockLayout::ReadHeldBlock(window, delivered, probe.appInfoOffset, selector)) {
+        stop = ReadStop();
+        return true;
+    }
     return ReadProbedDrawing(cursor, probe, selector, stop);
 }
 

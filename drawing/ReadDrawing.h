@@ -25,7 +25,8 @@ struct ReadStop {
 // Reads the first window of source (one read), probes the header in it and, for a version with a
 // block, reads the block at the header's offset, handing its entries to selector as
 // ReadSelectedAppInfo does: the same result for the same bytes. probe receives what
-// ProbeQdrHeader gives for these bytes (opened false when the first read failed). Bytes of the
+// ProbeQdrHeader gives for these bytes (opened false when the first read failed). A block that
+// lies whole in the window is walked where it lies (BlockLayout::ReadHeldBlock). Bytes of the
 // block inside the window are not read again; the rest is read forward in pieces of at most
 // BlockCursor::Capacity, or, for a selector of one set (soleSet), in one piece of at most
 // BlockCursor::LargestPiece where the rest fits, so memory stays bounded whatever the block's size. Exceptions of the
