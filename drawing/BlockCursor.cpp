@@ -25,6 +25,22 @@ const unsigned char* BlockCursor::readWindow(std::size_t& delivered) {
     return buffer;
 }
 
+void BlockCursor::adoptWindow(const unsigned char* window, std::size_t delivered) noexcept {
+    // What readSource records of that one read: the end where it came short, the end of the
+    // bytes read, or that nothing was there at all.
+    if (delivered != 0)
+        std::memcpy(buffer, window, delivered);
+    pos = 0;
+    fill = delivered;
+    next = delivered;
+    if (endsAtShortRead && delivered < WindowSize)
+        sourceEnd = delivered;
+    if (delivered != 0)
+        readEnd = delivered;
+    else
+        endSeen = 0;
+}
+
 void BlockCursor::startAt(std::uint64_t offset) noexcept {
     const std::uint64_t bufferStart = next - fill;
     expectedEnd = 0;

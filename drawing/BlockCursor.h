@@ -53,6 +53,13 @@ public:
     // until the cursor is moved, or null when a read failed; delivered tells how many came.
     const unsigned char* readWindow(std::size_t& delivered);
 
+    // The window as readWindow reads it from a source that ends at a short read (a file), for a
+    // caller that read it already with the source's one read at offset 0, which delivered the
+    // delivered bytes at window (at most WindowSize): they are copied, and the cursor goes on as
+    // after readWindow. A query reads its window into a buffer of its own and needs the cursor,
+    // with its large piece, only for a block that reaches beyond the window.
+    void adoptWindow(const unsigned char* window, std::size_t delivered) noexcept;
+
     // Moves the cursor to offset; bytes of the window from there on are used without reading
     // them again.
     void startAt(std::uint64_t offset) noexcept;

@@ -71,6 +71,19 @@ void SetPropertiesQuery::lookUp(WideView units, bool asStored) {
 
 namespace {
 
+// The rest of ReadWantedSet's reading, for a block that does not lie whole in the window: the
+// reader, with its large piece, on the window read already. Out of line, so that a query of a
+// block in the window keeps a small frame.
+template <typename Read>
+__attribute__((noinline)) bool ReadBeyondWindow(const PAL::FileIO::UniqueFile& file,
+                                                const unsigned char* window, std::size_t delivered,
+                                                const HeaderProbe& probe, Read& read) {
+    FileByteSource source(file);
+    BlockCursor cursor(source, BlockCursor::Sizing::ReadAhead);
+    cursor.adoptWindow(window, delivered);
+    return read(cursor, probe);
+}
+
 // Reads the drawing at path through one open for the set setGuid. Where the whole block lies in
 // the first window, as in most drawings, its entries are walked where they lie and held(text) is
 // called with the set's first text as the block stores it (its units up to the first unit 0 are
@@ -83,12 +96,14 @@ bool ReadWantedSet(const WideChar* path, const GUID& setGuid, Held held, Read re
     const PAL::FileIO::UniqueFile file = OpenDrawing<PAL::FileIO::UniqueFile>(path);
     if (file.openStatus() != 0)
         return false;
-    FileByteSource source(file);
-    BlockCursor cursor(source, BlockCursor::Sizing::ReadAhead);
-    std::size_t delivered = 0;
-    const unsigned char* window = cursor.readWindow(delivered);
-    if (window == nullptr)
+    // The window is read as the reader reads it from a file: one read, which a file fills up to
+    // its end. Aligned as the reader's piece, so that a text at an even offset of the file lies at
+    // a unit's alignment here.
+    alignas(8) unsigned char window[BlockCursor::WindowSize];
+    unsigned int got = 0;
+    if (!file.readAt(0, window, BlockCursor::WindowSize, &got))
         return false;
+    const std::size_t delivered = got;
     const HeaderProbe probe = ProbeHeaderBytes(window, delivered);
     if (probe.version < FirstVersionWithAppInfo)
         return false;
@@ -103,7 +118,7 @@ bool ReadWantedSet(const WideChar* path, const GUID& setGuid, Held held, Read re
         const WideView text(reinterpret_cast<const WideChar*>(window + found.textAt), found.units);
         return held(&text);
     }
-    return read(cursor, probe);
+    return ReadBeyondWindow(file, window, delivered, probe, read);
 }
 
 } // namespace
