@@ -3,22 +3,21 @@
 // the query does it, beside the query itself.
 //
 // The parts work on the drawing's bytes held in memory, so that they make no system call: the
-// header probe of the first 4 KiB; the block read to the Forgemont set, whose text is taken where
-// it lies; the lookup of the marker property in that text into a variant, and within it the
-// heap copy of the value's text; and the three in a row, which is all that the query does beside
-// its calls and the glue between them (the path's conversion, the file object, the answer's
-// move). "After the calls" makes the floor's calls (BareFloor.h), then the part, and shows what
-// that adds to the floor alone. Every row is timed in alternating batches of about 20 ms, as in
-// QueryRatios; a part after the calls right after a batch of the floor alone, what it adds taken
-// pair by pair. Only the drawings whose block lies in the first 4 KiB are measured: from memory,
-// the rest of a larger block would be copied again, where the floor's read already delivers it.
-// Beside the parts, 200 cache lines of code that does nothing (x86-64) show what fetching code
-// alone costs there.
+// header probe of the first 4 KiB; the walk of the block held in them to the Forgemont set's
+// first text, which the query then searches where it lies; the lookup of the marker property in
+// that text into a variant that holds the value's text already, as the query's caller's does in
+// the benchmark; and the three in a row, which is all that the query does beside its calls and
+// the glue between them (the path's conversion and the file object). "After the calls" makes the
+// floor's calls (BareFloor.h), then the part, and shows what that adds to the floor alone. Every
+// row is timed in alternating batches of about 20 ms, as in QueryRatios; a part after the calls
+// right after a batch of the floor alone, what it adds taken pair by pair. Only the drawings
+// whose block lies in the first 4 KiB are measured. Beside the parts, 200 cache lines of code
+// that does nothing (x86-64) show what fetching code alone costs there.
 //
 //   parts_after_calls [REPETITIONS]     default 9
 #include "BenchDrawings.h"
+#include "drawing/BlockEntries.h"
 #include "drawing/HeaderProbe.h"
-#include "drawing/ReadDrawing.h"
 #include "fixture/SetTexts.h"
 #include "propset/PropertyId.h"
 #include "propset/PropertyLookup.h"
@@ -37,31 +36,6 @@ namespace {
 
 using namespace PtIOLite;
 using Clock = std::chrono::steady_clock;
-
-// Takes the Forgemont set's first text where it lies in the bytes read, as the query does before
-// its lookup, and copies it only when asked to keep it; passes every other set.
-class ForgemontTextFinder final : public AppInfoSelector {
-public:
-    explicit ForgemontTextFinder(bool keep) : wanted(Fixture::ForgemontSet, copied), keep(keep) {}
-
-    void onEntryCount(std::uint32_t) override {}
-    WideString* selectText(const GUID& setGuid) override { return wanted.select(setGuid); }
-    bool takeText(const GUID&, WideView storedUnits) override {
-        if (keep)
-            copied.assign(storedUnits);
-        return true;
-    }
-    void onEntryRead(const GUID& setGuid) override { wanted.entryRead(setGuid); }
-    const GUID* soleSet() const noexcept override { return &Fixture::ForgemontSet; }
-
-    // The text's units as the block stores them, when kept.
-    const WideString& text() const noexcept { return copied; }
-
-private:
-    WideString copied;
-    FirstSetText wanted;
-    bool keep;
-};
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define PTIOLITE_STRAIGHT_CODE 1
@@ -94,16 +68,15 @@ std::vector<unsigned char> FileBytes(const std::filesystem::path& path) {
 void MeasureDrawing(const Bench::BenchDrawing& drawing, long repetitions) {
     const std::vector<unsigned char> bytes = FileBytes(drawing.nativePath);
     const std::size_t window = std::min<std::size_t>(bytes.size(), BlockCursor::WindowSize);
-    // The Forgemont set's stored units, copied once for the lookup alone.
-    WideString stored;
-    {
-        MemoryByteSource source(bytes.data(), bytes.size());
-        HeaderProbe probe{};
-        ReadStop stop;
-        ForgemontTextFinder finder(true);
-        ReadDrawing(source, BlockCursor::Sizing::ReadAhead, probe, finder, stop);
-        stored = finder.text();
+    const GuidBytes forgemont = StoredGuidBytes(Fixture::ForgemontSet);
+    const std::uint64_t offset = ProbeHeaderBytes(bytes.data(), window).appInfoOffset;
+    // The Forgemont set's stored units, where they lie in the window, for the lookup alone.
+    BlockLayout::HeldSet held;
+    if (!BlockLayout::FindHeldSet(bytes.data(), window, offset, forgemont, held) || !held.found) {
+        std::fprintf(stderr, "%s: no Forgemont set in the first window\n", drawing.shape.c_str());
+        std::exit(1);
     }
+    const WideView stored(reinterpret_cast<const WideChar*>(bytes.data() + held.textAt), held.units);
     PropertyId marker;
     marker.setNumber(Bench::MarkerProperty);
     PtQdrPropVariant value;
@@ -113,20 +86,10 @@ void MeasureDrawing(const Bench::BenchDrawing& drawing, long repetitions) {
     const auto floor = [&drawing] { Bench::ReadLikeMinimalReader(drawing.nativePath, drawing.block); };
     const auto probe = [&] { sink = ProbeHeaderBytes(bytes.data(), window).version; };
     const auto block = [&] {
-        MemoryByteSource source(bytes.data(), bytes.size());
-        HeaderProbe probe{};
-        ReadStop stop;
-        ForgemontTextFinder finder(false);
-        sink = ReadDrawing(source, BlockCursor::Sizing::ReadAhead, probe, finder, stop);
+        BlockLayout::HeldSet found;
+        sink = BlockLayout::FindHeldSet(bytes.data(), window, offset, forgemont, found);
     };
     const auto lookup = [&] { sink = FindStoredProperty(Fixture::ForgemontSet, stored, marker, value); };
-    // What the lookup spends on the value's own storage: the variant's text is a heap copy.
-    const std::size_t textBytes = (std::char_traits<WideChar>::length(value.getString()) + 1) * sizeof(WideChar);
-    const auto allocation = [&] {
-        void* text = std::malloc(textBytes);
-        sink = text != nullptr;
-        std::free(text);
-    };
     const auto all = [&] {
         probe();
         block();
@@ -148,7 +111,6 @@ void MeasureDrawing(const Bench::BenchDrawing& drawing, long repetitions) {
         {"header probe", probe, withCalls(probe)},
         {"block read to the set", block, withCalls(block)},
         {"property lookup", lookup, withCalls(lookup)},
-        {"of which the value's allocation", allocation, withCalls(allocation)},
         {"all three", all, withCalls(all)},
 #ifdef PTIOLITE_STRAIGHT_CODE
         {"200 cache lines of straight-line code", StraightCode, withCalls(StraightCode)},
