@@ -34,9 +34,9 @@ struct ReadStop {
 bool ReadDrawing(ByteSource& source, BlockCursor::Sizing sizing, HeaderProbe& probe,
                  AppInfoSelector& selector, ReadStop& stop);
 
-// The rest of ReadDrawing for a caller that read the first window through cursor
-// (BlockCursor::readWindow) and probed it: the block at probe's offset, read as ReadDrawing reads
-// it, the window's bytes not read again.
+// The rest of ReadDrawing for a caller whose cursor holds the first window already
+// (BlockCursor::readWindow or adoptWindow) and who probed it: the block at probe's offset, read as
+// ReadDrawing reads it, the window's bytes not read again.
 bool ReadProbedDrawing(BlockCursor& cursor, const HeaderProbe& probe, AppInfoSelector& selector,
                        ReadStop& stop);
 
