@@ -84,6 +84,30 @@ inline std::size_t UnitsBefore(const WideChar* units, std::size_t count, WideCha
 #endif
 }
 
+// True when the count units at a equal those at b: what a comparison of their bytes answers,
+// made inline, eight units at a time, the last eight overlapping the ones before. The lookup
+// compares its tags this way a few times a call, where a call of the C library's comparison
+// would bring that function's code in besides.
+inline bool SameUnits(const WideChar* a, const WideChar* b, std::size_t count) noexcept {
+#if defined(__SSE2__)
+    if (count >= 8) {
+        const auto sameEight = [a, b](std::size_t at) noexcept {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+            return _mm_movemask_epi8(_mm_cmpeq_epi16(x, y)) == 0xFFFF;
+        };
+        for (std::size_t at = 0; at + 8 < count; at += 8)
+            if (!sameEight(at))
+                return false;
+        return sameEight(count - 8);
+    }
+#endif
+    for (std::size_t i = 0; i < count; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // The position of the first unit at or after from that equals unit, or npos.
 inline std::size_t FindUnit(std::basic_string_view<WideChar> text, WideChar unit,
                             std::size_t from = 0) noexcept {
@@ -107,7 +131,7 @@ inline std::size_t FindUnits(std::basic_string_view<WideChar> text,
         return FindUnit(text, needle[0], from);
     const std::size_t lastStart = text.size() - needle.size();
     const WideChar* units = text.data();
-    const std::size_t restBytes = (needle.size() - 1) * sizeof(WideChar);
+    const std::size_t rest = needle.size() - 1;
 #if defined(__SSE2__)
     // Eight places at a time, each a candidate only where it holds the needle's first unit and,
     // at the same distance as in the needle, one more of its units: the third from the end, since
@@ -124,7 +148,7 @@ inline std::size_t FindUnits(std::basic_string_view<WideChar> text,
             _mm_and_si128(_mm_cmpeq_epi16(starts, first), _mm_cmpeq_epi16(others, second))));
         while (candidates != 0) {
             const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(candidates)) / 2;
-            if (std::memcmp(units + candidate + 1, needle.data() + 1, restBytes) == 0)
+            if (SameUnits(units + candidate + 1, needle.data() + 1, rest))
                 return candidate;
             // Each unit sets two bits of the mask.
             candidates &= candidates - 1;
@@ -133,7 +157,7 @@ inline std::size_t FindUnits(std::basic_string_view<WideChar> text,
     }
     for (; at <= lastStart; ++at) {
         if (units[at] == needle[0] && units[at + other] == needle[other] &&
-            std::memcmp(units + at + 1, needle.data() + 1, restBytes) == 0)
+            SameUnits(units + at + 1, needle.data() + 1, rest))
             return at;
     }
     return NotFound;
@@ -143,7 +167,7 @@ inline std::size_t FindUnits(std::basic_string_view<WideChar> text,
         if (at > lastStart)
             break;
         // The second unit first: most candidates that begin alike differ there, without a call.
-        if (units[at + 1] == needle[1] && std::memcmp(units + at + 1, needle.data() + 1, restBytes) == 0)
+        if (units[at + 1] == needle[1] && SameUnits(units + at + 1, needle.data() + 1, rest))
             return at;
     }
     return NotFound;

@@ -125,7 +125,7 @@ bool DecodeContent(WideView setText, std::size_t contentStart, std::size_t conte
 // True when piece stands in text at position at.
 bool StandsAt(WideView text, std::size_t at, WideView piece) noexcept {
     return at <= text.size() && text.size() - at >= piece.size() &&
-           std::memcmp(text.data() + at, piece.data(), piece.size() * sizeof(WideChar)) == 0;
+           SameUnits(text.data() + at, piece.data(), piece.size());
 }
 
 // A property element's value element as nearly every set writes it: where it lies in the text,

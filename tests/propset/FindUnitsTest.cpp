@@ -27,7 +27,10 @@ TEST(FindUnits, AnswersAsTheStandardFindForEveryStartAndNeedle) {
     text += static_cast<WideChar>(0x3C00);  // '<' in the high byte
     text += Wide("aaaab</prop>");
     const char* needles[] = {"<",      "<prop id=\"", "</prop>", "aab", "aaaab", "b",
-                             "\"10\">", "<p",         "zz",      "",    "</prop></prop><p"};
+                             "\"10\">", "<p",         "zz",      "",    "</prop></prop><p",
+                             // Compared beyond the first unit eight units at a time: exactly
+                             // eight, and more than sixteen with the last eight overlapping.
+                             "</prop><p", "<prop id=\"10\">x</prop></prop><p"};
     for (std::size_t cut = 0; cut <= text.size(); ++cut) {
         const View whole(text.data(), cut);
         for (const char* ascii : needles) {
