@@ -13,12 +13,16 @@ namespace PtIOLite::Text {
 template <typename Unit>
 void AppendDecimal(Unit* text, std::size_t& length, std::uint32_t number,
                    std::size_t minimum = 1) noexcept {
-    Unit digits[10];
-    std::size_t count = 0;
-    for (; count < minimum || number != 0 || count == 0; number /= 10)
-        digits[count++] = static_cast<Unit>('0' + number % 10);
-    while (count != 0)
-        text[length++] = digits[--count];
+    // The digits are counted first and then written from the last one back, straight into
+    // their places: one short loop each, with no copy between.
+    std::size_t count = 1;
+    for (std::uint32_t rest = number; rest >= 10; rest /= 10)
+        ++count;
+    if (count < minimum)
+        count = minimum;
+    length += count;
+    for (std::size_t at = length; at-- > length - count; number /= 10)
+        text[at] = static_cast<Unit>('0' + number % 10);
 }
 
 } // namespace PtIOLite::Text

@@ -1,5 +1,6 @@
 // TextTest.cpp - the text component: dates of day counts, the braced GUID text, UTF-8 <-> UTF-16.
 #include "text/Calendar.h"
+#include "text/Decimal.h"
 #include "text/GuidText.h"
 #include "text/Utf.h"
 
@@ -65,6 +66,25 @@ TEST(Calendar, DayOfSecondsRoundsTowardsThePast) {
     EXPECT_EQ(DayOfSeconds(-1), -1);
     EXPECT_EQ(DayOfSeconds(-86400), -1);
     EXPECT_EQ(DayOfSeconds(-86401), -2);
+}
+
+// The digits that "%u" prints, or "%0Nu" with a least count, appended behind what the text held.
+TEST(Decimal, AppendsTheDigitsOfPrintfBehindTheText) {
+    const struct {
+        std::uint32_t number;
+        std::size_t minimum;
+        const char* digits;
+    } cases[] = {
+        {0, 1, "0"},     {7, 1, "7"},         {10, 1, "10"},          {258, 1, "258"},
+        {99, 1, "99"},   {1000000000, 1, "1000000000"}, {4294967295u, 1, "4294967295"},
+        {7, 4, "0007"},  {0, 4, "0000"},      {2024, 4, "2024"},      {12345, 4, "12345"},
+    };
+    for (const auto& c : cases) {
+        char text[16] = {'x'};
+        std::size_t length = 1;
+        AppendDecimal(text, length, c.number, c.minimum);
+        EXPECT_EQ(std::string(text, length), std::string("x") + c.digits) << c.number << " " << c.minimum;
+    }
 }
 
 TEST(GuidText, WritesUpperCaseAndReadsItBack) {
