@@ -20,8 +20,11 @@ namespace PtIOLite {
 static_assert(sizeof(WideChar) == 2, "a wide unit is 16 bits wide");
 
 // The number of units before the first one equal to unit among the count units at units, or
-// count when there is none.
-inline std::size_t UnitsBefore(const WideChar* units, std::size_t count, WideChar unit) noexcept {
+// count when there is none. One copy for every caller, not one inlined into each: a lookup and
+// the facts search for several units a call, right after the system calls, when the code of
+// each copy would be fetched anew.
+__attribute__((noinline)) inline std::size_t UnitsBefore(const WideChar* units, std::size_t count,
+                                                         WideChar unit) noexcept {
 #if defined(__SSE2__)
     // Eight units a step with the vector compare that every x86-64 processor has; the last step
     // may overlap the one before, so that no unit is looked at one by one but in a text shorter
