@@ -165,13 +165,7 @@ bool ReadCompactValue(WideView text, std::size_t contentStart, CompactValue& val
     if (!StandsAt(text, contentStart, opening))
         return false;
     const std::size_t textStart = contentStart + opening.size();
-    // Most values are short: their end is looked for unit by unit first.
-    std::size_t valueEnd = textStart;
-    const std::size_t nearEnd = std::min(text.size(), textStart + 8);
-    while (valueEnd < nearEnd && text[valueEnd] != '<')
-        ++valueEnd;
-    if (valueEnd == nearEnd)
-        valueEnd = FindUnit(text, WideChar('<'), nearEnd);
+    const std::size_t valueEnd = FindUnit(text, WideChar('<'), textStart);
     const WideView end = ValueAndPropertyEndOf(named);
     if (valueEnd == WideView::npos || !StandsAt(text, valueEnd, end))
         return false;
