@@ -87,6 +87,13 @@ std::size_t BlockCursor::pieceFor(std::size_t needed) const noexcept {
             expected < Capacity ? static_cast<std::size_t>(expected) : Capacity;
         return std::max(needed, promised);
     }
+    // A block whose rest is estimated to fit the piece is read that far, with the heap piece's
+    // slack, rather than a whole piece: a drawing holds its other contents behind the block, and
+    // a read of 64 KiB where the rest of a block is a few KiB costs a query more than a third of
+    // its time. Without an estimate (the facts, which take none) the whole piece is read.
+    const std::uint64_t estimated = leftBefore(estimatedEnd);
+    if (estimated != 0 && estimated < FirstPiece - EstimateSlack)
+        return std::max(needed, static_cast<std::size_t>(estimated) + EstimateSlack);
     return std::max(needed, FirstPiece);
 }
 
@@ -94,12 +101,12 @@ std::size_t BlockCursor::makeRoom(std::size_t needed) {
     const std::size_t kept = fill - pos;
     const std::uint64_t estimated = leftBefore(estimatedEnd);
     // The first time beyond the stack piece, the rest of a block that fits in the largest piece
-    // is read at once: the heap piece is sized to it, with 64 bytes more than estimated, so that
-    // a slightly larger last entry does not cost a read of its own. Its bytes are not cleared:
-    // only those read into it are ever looked at.
+    // is read at once: the heap piece is sized to it, with EstimateSlack bytes more than
+    // estimated, so that a slightly larger last entry does not cost a read of its own. Its bytes
+    // are not cleared: only those read into it are ever looked at.
     if (heapAllowed && sizing == Sizing::ReadAhead && heapPiece == nullptr && estimated > Capacity &&
-        estimated <= LargestPiece - 64) {
-        const std::size_t size = std::max(static_cast<std::size_t>(estimated) + 64, needed);
+        estimated <= LargestPiece - EstimateSlack) {
+        const std::size_t size = std::max(static_cast<std::size_t>(estimated) + EstimateSlack, needed);
         heapPiece.reset(new unsigned char[size]);
         std::memcpy(heapPiece.get(), buffer + pos, kept);
         buffer = heapPiece.get();

@@ -32,6 +32,8 @@ public:
     // one read, as the bare reader reads it: a second buffer of at most 256 KiB for such a block
     // alone, below the size at which either target's heap maps pages of its own for a block.
     static constexpr std::size_t LargestPiece = 262144;
+    // What a read sized by an estimate of the block's rest takes beyond it.
+    static constexpr std::size_t EstimateSlack = 64;
     // As for BufferedFile: patterns shorter than the window, found within ScanLimit - 1 bytes.
     static constexpr std::int32_t ScanWindowSize = 1024;
     static constexpr std::int32_t ScanLimit = 4096;
@@ -70,7 +72,8 @@ public:
 
     // Tells that the block probably holds about count bytes from the cursor on, no promise: a
     // ReadAhead cursor allowed the heap piece that must read beyond its buffer reads that many at
-    // once where they fit in LargestPiece.
+    // once (and EstimateSlack more) where they fit in LargestPiece, and no more than that where
+    // they fit its piece.
     void estimate(std::uint64_t count) noexcept { estimatedEnd = endOf(count); }
     // Allows the heap piece (not allowed unless this is called).
     void allowHeapPiece() noexcept { heapAllowed = true; }

@@ -376,6 +376,31 @@ TEST_F(ReadDrawingTest, TheRestOfABlockThatFitsTheLargestPieceIsReadAtOnce) {
     }
 }
 
+// A drawing holds its other contents behind the block: a query reads the rest of a block beyond
+// the window as far as the entries before let it be estimated, not a whole piece beyond it.
+TEST_F(ReadDrawingTest, TheRestOfASmallBlockIsReadNoFurtherThanItsEnd) {
+    for (const std::size_t count : {std::size_t{16}, std::size_t{100}}) {
+        Drawing drawing = Fixture::DrawingWithSets({});
+        for (std::size_t i = 0; i + 1 < count; ++i)
+            drawing.entries.push_back({SetA, CountedString::Repeated(200, u'a')});
+        drawing.entries.push_back({SetB, CountedString::Repeated(200, u'b')});
+        drawing.trailer = Bytes(100000, 0x55);
+        const std::uint64_t blockEnd = drawing.layout().entriesEnd;
+        ASSERT_GT(blockEnd, BlockCursor::WindowSize);
+        ASSERT_LT(blockEnd, BlockCursor::Capacity);
+        expectAllAgree(drawing, std::to_string(count) + " entries before other contents");
+        const Bytes bytes = drawing.bytes();
+        MemorySource source(bytes);
+        source.endsShort = true;
+        const Outcome outcome = fromMemory(source, BlockCursor::Sizing::ReadAhead, {SetB}, true);
+        EXPECT_TRUE(outcome.result);
+        ASSERT_EQ(source.requests.size(), 2u) << count;
+        EXPECT_LE(source.requests[1].offset + source.requests[1].size,
+                  blockEnd + BlockCursor::EstimateSlack)
+            << count;
+    }
+}
+
 TEST_F(ReadDrawingTest, SentinelWithinReachOfTheOffsetOnly) {
     for (const std::size_t blockOffset : {std::size_t{0x80}, BlockCursor::WindowSize - 100}) {
         for (const std::size_t filler : {std::size_t{0}, std::size_t{4063}, std::size_t{4064}}) {
