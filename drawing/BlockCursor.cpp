@@ -80,6 +80,19 @@ bool BlockCursor::readSource(unsigned char* into, std::size_t size, std::size_t&
     return true;
 }
 
+std::uint64_t BlockCursor::estimatedRest() const noexcept {
+    std::uint64_t count = 0;
+    if (estimateIndex > 0) {
+        const std::uint64_t average = (estimateRead + estimateIndex - 1) / estimateIndex;
+        count = estimateLeft * average - estimateThisRead;
+    } else if (estimateThis != 0) {
+        count = estimateLeft * estimateThis - estimateThisRead;
+    } else {
+        return 0;
+    }
+    return leftBefore(count < UINT64_MAX - estimateAt ? estimateAt + count : UINT64_MAX);
+}
+
 std::size_t BlockCursor::pieceFor(std::size_t needed) const noexcept {
     if (sizing == Sizing::Exact) {
         const std::uint64_t expected = leftBefore(expectedEnd);
@@ -90,8 +103,8 @@ std::size_t BlockCursor::pieceFor(std::size_t needed) const noexcept {
     // A block whose rest is estimated to fit the piece is read that far, with the heap piece's
     // slack, rather than a whole piece: a drawing holds its other contents behind the block, and
     // a read of 64 KiB where the rest of a block is a few KiB costs a query more than a third of
-    // its time. Without an estimate (the facts, which take none) the whole piece is read.
-    const std::uint64_t estimated = leftBefore(estimatedEnd);
+    // its time. Without an estimate the whole piece is read.
+    const std::uint64_t estimated = estimatedRest();
     if (estimated != 0 && estimated < FirstPiece - EstimateSlack)
         return std::max(needed, static_cast<std::size_t>(estimated) + EstimateSlack);
     return std::max(needed, FirstPiece);
@@ -99,7 +112,7 @@ std::size_t BlockCursor::pieceFor(std::size_t needed) const noexcept {
 
 std::size_t BlockCursor::makeRoom(std::size_t needed) {
     const std::size_t kept = fill - pos;
-    const std::uint64_t estimated = leftBefore(estimatedEnd);
+    const std::uint64_t estimated = estimatedRest();
     // The first time beyond the stack piece, the rest of a block that fits in the largest piece
     // is read at once: the heap piece is sized to it, with EstimateSlack bytes more than
     // estimated, so that a slightly larger last entry does not cost a read of its own. Its bytes

@@ -70,16 +70,28 @@ public:
     // may then ask for them all at once.
     void expect(std::uint64_t count) noexcept { expectedEnd = endOf(count); }
 
-    // Tells that the block probably holds about count bytes from the cursor on, no promise: a
-    // ReadAhead cursor allowed the heap piece that must read beyond its buffer reads that many at
-    // once (and EstimateSlack more) where they fit in LargestPiece, and no more than that where
-    // they fit its piece.
-    void estimate(std::uint64_t count) noexcept { estimatedEnd = endOf(count); }
+    // Tells how large the rest of the block probably is, no promise, from the entries read so
+    // far: entriesLeft entries from the cursor on, of which this one's first thisEntryRead bytes
+    // are consumed already, each as large as the index entries before it on average (read bytes
+    // in all), or, for the first, as this one (thisEntry bytes). Kept as told and worked out only
+    // where a read is sized by it, so that telling it at every entry costs a few stores. A
+    // ReadAhead cursor reads that rest at once beyond its buffer (and EstimateSlack more): in the
+    // heap piece, where allowed, when it fits LargestPiece but not the piece, and no further than
+    // that where it fits the piece.
+    void estimate(std::uint32_t index, std::uint64_t read, std::uint64_t entriesLeft,
+                  std::uint64_t thisEntry, std::uint64_t thisEntryRead) noexcept {
+        estimateAt = offset();
+        estimateIndex = index;
+        estimateRead = read;
+        estimateLeft = entriesLeft;
+        estimateThis = thisEntry;
+        estimateThisRead = thisEntryRead;
+    }
     // Allows the heap piece (not allowed unless this is called).
     void allowHeapPiece() noexcept { heapAllowed = true; }
-    // True while an estimate may still make the heap piece.
+    // True while an estimate may still size a read.
     bool takesEstimates() const noexcept {
-        return heapAllowed && sizing == Sizing::ReadAhead && heapPiece == nullptr;
+        return sizing == Sizing::ReadAhead && heapPiece == nullptr;
     }
 
     // False when the source is known to end before count more bytes from the cursor on; true
@@ -141,8 +153,9 @@ public:
     std::uint64_t knownEnd();
 
 private:
-    // The promise and the estimate are kept as the source offsets where they end, so that
-    // consuming bytes, which every field of every entry does, only moves the cursor.
+    // The promise is kept as the source offset where it ends, and the estimate with the offset
+    // where it was told, so that consuming bytes, which every field of every entry does, only
+    // moves the cursor.
     void consumed(std::size_t count) noexcept { pos += count; }
     std::uint64_t endOf(std::uint64_t count) const noexcept {
         const std::uint64_t at = offset();
@@ -164,6 +177,8 @@ private:
     // skipBytes of more than the bytes buffered.
     bool skipBeyond(std::uint32_t count);
     std::size_t pieceFor(std::size_t needed) const noexcept;
+    // The bytes from the cursor on that the estimate gives the block; 0 without one.
+    std::uint64_t estimatedRest() const noexcept;
 
     ByteSource& source;
     Sizing sizing;
@@ -175,7 +190,13 @@ private:
     bool failed = false;
     std::uint64_t failedOffset = 0;
     std::uint64_t endSeen = UINT64_MAX;  // where a read delivered nothing
-    std::uint64_t estimatedEnd = 0;      // up to where the block probably holds bytes
+    // The estimate as told, where the cursor stood then; estimateLeft 0 while there is none.
+    std::uint64_t estimateAt = 0;
+    std::uint32_t estimateIndex = 0;
+    std::uint64_t estimateRead = 0;
+    std::uint64_t estimateLeft = 0;
+    std::uint64_t estimateThis = 0;
+    std::uint64_t estimateThisRead = 0;
     // Where the source is proved to end (ByteSource::endsAtShortRead), UINT64_MAX while not; no
     // read is asked for from there on. readEnd is the end of the last read that delivered bytes.
     bool endsAtShortRead;

@@ -34,21 +34,15 @@ inline void Expect(BlockCursor& cursor, std::uint64_t count) noexcept { cursor.e
 // Tells a reader how many bytes from its position on the block probably holds, judged by the
 // entries read so far (read, of which index entries), so that it may read them at once: the
 // entries left are taken to be as large as those before them on average, or, before the first
-// is through, as this one (thisEntry bytes; 0 while its head is unread). Only a cursor that may
-// still take its heap piece is told; the buffered reader takes no hint.
+// is through, as this one (thisEntry bytes; 0 while its head is unread). Only a cursor whose
+// reads an estimate may still size is told; the buffered reader takes no hint.
 inline void Estimate(BufferedFile&, std::uint32_t, std::uint64_t, std::uint64_t, std::uint64_t,
                      std::uint64_t) noexcept {}
 inline void Estimate(BlockCursor& cursor, std::uint32_t index, std::uint64_t read,
                      std::uint64_t entriesLeft, std::uint64_t thisEntry,
                      std::uint64_t thisEntryRead) noexcept {
-    if (!cursor.takesEstimates())
-        return;
-    if (index > 0) {
-        const std::uint64_t average = (read + index - 1) / index;
-        cursor.estimate(entriesLeft * average - thisEntryRead);
-    } else if (thisEntry != 0) {
-        cursor.estimate(entriesLeft * thisEntry - thisEntryRead);
-    }
+    if (cursor.takesEstimates() && (index > 0 || thisEntry != 0))
+        cursor.estimate(index, read, entriesLeft, thisEntry, thisEntryRead);
 }
 
 // False when the reader knows that the block cannot hold count more bytes: an entry count that
