@@ -71,11 +71,17 @@ Fixture::Drawing ForgemontApplicationDrawing() {
     return drawing;
 }
 
+// The bytes of a drawing's other contents, behind its block.
+constexpr std::size_t ContentsBehindBlock = 128 * 1024;
+
 struct WrittenDrawings {
     Fixture::TempFolder folder;
     std::vector<BenchDrawing> drawings;
 
-    void add(const std::string& shape, const Fixture::Drawing& drawing) {
+    // Every drawing holds its other contents behind the block, as drawings do: a read beyond
+    // the block costs what it would in a host's drawings.
+    void add(const std::string& shape, Fixture::Drawing drawing) {
+        drawing.trailer = Fixture::Filler(ContentsBehindBlock, 0xAA);
         const std::filesystem::path file = folder.write(shape + ".qdr", drawing);
         const Fixture::Layout layout = drawing.layout();
         drawings.push_back({shape, Fixture::WidePath(file), NativePathOf(file),
