@@ -82,15 +82,15 @@ bool BlockCursor::readSource(unsigned char* into, std::size_t size, std::size_t&
 
 std::uint64_t BlockCursor::estimatedRest() const noexcept {
     std::uint64_t count = 0;
-    if (estimateIndex > 0) {
-        const std::uint64_t average = (estimateRead + estimateIndex - 1) / estimateIndex;
-        count = estimateLeft * average - estimateThisRead;
-    } else if (estimateThis != 0) {
-        count = estimateLeft * estimateThis - estimateThisRead;
+    if (rest.index > 0) {
+        const std::uint64_t average = (rest.read + rest.index - 1) / rest.index;
+        count = rest.entriesLeft * average - rest.thisEntryRead;
+    } else if (rest.thisEntry != 0) {
+        count = rest.entriesLeft * rest.thisEntry - rest.thisEntryRead;
     } else {
         return 0;
     }
-    return leftBefore(count < UINT64_MAX - estimateAt ? estimateAt + count : UINT64_MAX);
+    return leftBefore(count < UINT64_MAX - rest.at ? rest.at + count : UINT64_MAX);
 }
 
 std::size_t BlockCursor::pieceFor(std::size_t needed) const noexcept {

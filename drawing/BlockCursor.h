@@ -80,12 +80,7 @@ public:
     // that where it fits the piece.
     void estimate(std::uint32_t index, std::uint64_t read, std::uint64_t entriesLeft,
                   std::uint64_t thisEntry, std::uint64_t thisEntryRead) noexcept {
-        estimateAt = offset();
-        estimateIndex = index;
-        estimateRead = read;
-        estimateLeft = entriesLeft;
-        estimateThis = thisEntry;
-        estimateThisRead = thisEntryRead;
+        rest = {offset(), index, read, entriesLeft, thisEntry, thisEntryRead};
     }
     // Allows the heap piece (not allowed unless this is called).
     void allowHeapPiece() noexcept { heapAllowed = true; }
@@ -190,13 +185,16 @@ private:
     bool failed = false;
     std::uint64_t failedOffset = 0;
     std::uint64_t endSeen = UINT64_MAX;  // where a read delivered nothing
-    // The estimate as told, where the cursor stood then; estimateLeft 0 while there is none.
-    std::uint64_t estimateAt = 0;
-    std::uint32_t estimateIndex = 0;
-    std::uint64_t estimateRead = 0;
-    std::uint64_t estimateLeft = 0;
-    std::uint64_t estimateThis = 0;
-    std::uint64_t estimateThisRead = 0;
+    // The estimate as told (estimate()), with where the cursor stood then; none while index and
+    // thisEntry are 0.
+    struct RestEstimate {
+        std::uint64_t at = 0;
+        std::uint32_t index = 0;
+        std::uint64_t read = 0;
+        std::uint64_t entriesLeft = 0;
+        std::uint64_t thisEntry = 0;
+        std::uint64_t thisEntryRead = 0;
+    } rest;
     // Where the source is proved to end (ByteSource::endsAtShortRead), UINT64_MAX while not; no
     // read is asked for from there on. readEnd is the end of the last read that delivered bytes.
     bool endsAtShortRead;
