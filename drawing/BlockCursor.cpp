@@ -26,19 +26,13 @@ const unsigned char* BlockCursor::readWindow(std::size_t& delivered) {
 }
 
 void BlockCursor::adoptWindow(const unsigned char* window, std::size_t delivered) noexcept {
-    // What readSource records of that one read: the end where it came short, the end of the
-    // bytes read, or that nothing was there at all.
+    next = 0;
+    pos = 0;
     if (delivered != 0)
         std::memcpy(buffer, window, delivered);
-    pos = 0;
+    noteRead(WindowSize, delivered);
     fill = delivered;
     next = delivered;
-    if (endsAtShortRead && delivered < WindowSize)
-        sourceEnd = delivered;
-    if (delivered != 0)
-        readEnd = delivered;
-    else
-        endSeen = 0;
 }
 
 void BlockCursor::startAt(std::uint64_t offset) noexcept {
@@ -67,6 +61,11 @@ bool BlockCursor::readSource(unsigned char* into, std::size_t size, std::size_t&
         failedOffset = next;
         return false;
     }
+    noteRead(size, delivered);
+    return true;
+}
+
+void BlockCursor::noteRead(std::size_t size, std::size_t delivered) noexcept {
     // A file ends where a read of it comes short: right after the bytes delivered. An empty read
     // proves that only where the read before it delivered bytes up to here; after bytes skipped
     // unread (or a start beyond the window) it says no more than that the end lies before, and
@@ -77,7 +76,6 @@ bool BlockCursor::readSource(unsigned char* into, std::size_t size, std::size_t&
         readEnd = next + delivered;
     else if (size != 0 && next < endSeen)
         endSeen = next;
-    return true;
 }
 
 std::uint64_t BlockCursor::estimatedRest() const noexcept {

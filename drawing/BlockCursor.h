@@ -57,8 +57,8 @@ public:
 
     // The window as readWindow reads it from a source that ends at a short read (a file), for a
     // caller that read it already with the source's one read at offset 0, which delivered the
-    // delivered bytes at window (at most WindowSize): they are copied, and the cursor goes on as
-    // after readWindow. A query reads its window into a buffer of its own and needs the cursor,
+    // delivered bytes at window (at most WindowSize), before any read of this cursor: they are
+    // copied, and the cursor goes on as after readWindow. A query reads its window into a buffer of its own and needs the cursor,
     // with its large piece, only for a block that reaches beyond the window.
     void adoptWindow(const unsigned char* window, std::size_t delivered) noexcept;
 
@@ -168,6 +168,9 @@ private:
     bool bufferAtLeast(std::size_t needed);
     // One read of the source at next into buffer + fill of up to size bytes; the count read.
     bool readSource(unsigned char* into, std::size_t size, std::size_t& delivered);
+    // Records what a read of size bytes at next that delivered delivered bytes tells of where
+    // the source ends: readSource's reads and the window a caller read (adoptWindow).
+    void noteRead(std::size_t size, std::size_t delivered) noexcept;
     bool readBeyond(unsigned char* destination, std::uint32_t count);
     // skipBytes of more than the bytes buffered.
     bool skipBeyond(std::uint32_t count);
