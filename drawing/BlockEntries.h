@@ -187,13 +187,23 @@ inline bool FindHeldEntries(const unsigned char* bytes, std::size_t size, std::u
     return true;
 }
 
-// The bytes of the entry whose head is at at, head and text, when they lie in the bytes; 0 when
-// they do not.
-inline std::size_t HeldEntrySize(const unsigned char* bytes, std::size_t size, std::size_t at) noexcept {
-    if (size - at < EntryHeadSize)
-        return 0;
-    const std::size_t whole = EntryHeadSize + 2 * std::size_t{LoadLittleEndian<std::uint16_t>(bytes + at + 16)};
-    return size - at < whole ? 0 : whole;
+// Walks the count entries whose heads begin at entries in the size bytes at bytes, in block
+// order, calling visit(at, whole) with each one's offset and size, head and text: true when every
+// one lies in the bytes, false at the first that does not.
+template <typename Visit>
+bool WalkHeldEntries(const unsigned char* bytes, std::size_t size, std::size_t entries,
+                     std::uint32_t count, Visit&& visit) {
+    std::size_t at = entries;
+    for (; count != 0; --count) {
+        if (size - at < EntryHeadSize)
+            return false;
+        const std::size_t whole = EntryHeadSize + 2 * std::size_t{LoadLittleEndian<std::uint16_t>(bytes + at + 16)};
+        if (size - at < whole)
+            return false;
+        visit(at, whole);
+        at += whole;
+    }
+    return true;
 }
 
 // Where the first text of the wanted set lies in a block held whole in memory.
@@ -208,23 +218,18 @@ struct HeldSet {
 // small drawing takes this walk alone, which costs little more code than the bytes it looks at.
 inline bool FindHeldSet(const unsigned char* bytes, std::size_t size, std::uint64_t offset,
                         const GuidBytes& wanted, HeldSet& held) noexcept {
-    std::size_t at = 0;
+    std::size_t entries = 0;
     std::uint32_t count = 0;
-    if (!FindHeldEntries(bytes, size, offset, at, count))
+    if (!FindHeldEntries(bytes, size, offset, entries, count))
         return false;
     held = HeldSet();
-    for (; count != 0; --count) {
-        const std::size_t whole = HeldEntrySize(bytes, size, at);
-        if (whole == 0)
-            return false;
+    return WalkHeldEntries(bytes, size, entries, count, [&](std::size_t at, std::size_t whole) {
         if (!held.found && std::memcmp(bytes + at, wanted.data(), wanted.size()) == 0) {
             held.found = true;
             held.textAt = at + EntryHeadSize;
             held.units = static_cast<std::uint32_t>((whole - EntryHeadSize) / 2);
         }
-        at += whole;
-    }
-    return true;
+    });
 }
 
 // Ends a text read as stored at its first unit 0: the units after it were read only to be
@@ -240,26 +245,17 @@ inline bool ReadHeldBlock(const unsigned char* bytes, std::size_t size, std::uin
                           AppInfoSelector& selector) {
     std::size_t entries = 0;
     std::uint32_t count = 0;
-    if (!FindHeldEntries(bytes, size, offset, entries, count))
+    if (!FindHeldEntries(bytes, size, offset, entries, count) ||
+        !WalkHeldEntries(bytes, size, entries, count, [](std::size_t, std::size_t) {}))
         return false;
-    std::size_t at = entries;
-    for (std::uint32_t left = count; left != 0; --left) {
-        const std::size_t whole = HeldEntrySize(bytes, size, at);
-        if (whole == 0)
-            return false;
-        at += whole;
-    }
     selector.onEntryCount(count);
     const GUID* soleSet = selector.soleSet();
     const GuidBytes soleBytes = soleSet != nullptr ? StoredGuidBytes(*soleSet) : GuidBytes{};
-    at = entries;
-    for (std::uint32_t left = count; left != 0; --left) {
+    WalkHeldEntries(bytes, size, entries, count, [&](std::size_t at, std::size_t whole) {
         const unsigned char* head = bytes + at;
-        const std::size_t whole = EntryHeadSize + 2 * std::size_t{LoadLittleEndian<std::uint16_t>(head + 16)};
-        at += whole;
         // The entries of other sets than a sole selector's are passed without a call.
         if (soleSet != nullptr && std::memcmp(head, soleBytes.data(), soleBytes.size()) != 0)
-            continue;
+            return;
         const GUID setGuid = GuidOfStoredBytes(head);
         const unsigned char* units = head + EntryHeadSize;
         const std::size_t unitCount = (whole - EntryHeadSize) / 2;
@@ -278,7 +274,7 @@ inline bool ReadHeldBlock(const unsigned char* bytes, std::size_t size, std::uin
             }
         }
         selector.onEntryRead(setGuid);
-    }
+    });
     return true;
 }
 
