@@ -232,9 +232,11 @@ inline bool FindHeldSet(const unsigned char* bytes, std::size_t size, std::uint6
     });
 }
 
-// Ends a text read as stored at its first unit 0: the units after it were read only to be
-// passed.
-inline void EndAtFirstZero(WideString& text) noexcept {
+// Makes text, whose units were copied as the block stores them, the text they hold: the units
+// in the machine's order, ended at the first unit 0 (the units after it were read only to be
+// passed).
+inline void StoredUnitsToText(WideString& text) noexcept {
+    StoredUnitsToHost(text.data(), text.size());
     text.resize(UnitsBefore(text.data(), text.size(), 0));
 }
 
@@ -269,8 +271,7 @@ inline bool ReadHeldBlock(const unsigned char* bytes, std::size_t size, std::uin
                 chosen->resize(unitCount);
                 if (unitCount != 0)
                     std::memcpy(chosen->data(), units, unitCount * 2);
-                StoredUnitsToHost(chosen->data(), unitCount);
-                EndAtFirstZero(*chosen);
+                StoredUnitsToText(*chosen);
             }
         }
         selector.onEntryRead(setGuid);
@@ -299,8 +300,7 @@ bool ReadUnits(Reader& reader, std::uint32_t units, WideString* into) {
     text.resize(units);
     if (!reader.readBytes(text.data(), units * 2))
         return false;
-    StoredUnitsToHost(text.data(), units);
-    EndAtFirstZero(text);
+    StoredUnitsToText(text);
     return true;
 }
 
