@@ -115,13 +115,6 @@ bool ReadNumericTag(WideView text, std::size_t digits, std::uint32_t& number,
     return true;
 }
 
-// The value of the property whose content runs from contentStart to contentEnd, where its
-// closing tag begins.
-bool DecodeContent(WideView setText, std::size_t contentStart, std::size_t contentEnd,
-                   PtQdrPropVariant& value) {
-    return DecodeValue(setText.substr(contentStart, contentEnd - contentStart), value);
-}
-
 // True when piece stands in text at position at.
 bool StandsAt(WideView text, std::size_t at, WideView piece) noexcept {
     return at <= text.size() && text.size() - at >= piece.size() &&
@@ -463,10 +456,21 @@ bool LocateProperty(const GUID& setGuid, WideView units, const PropertyId& id, b
     return LocateNamed(setGuid, units, id.name(), untilZero, found);
 }
 
+// The units that decoding the property found in units reads: the text of a value element read
+// in place, else the property's whole content.
+WideView DecodedUnits(WideView units, const FoundContent& found) noexcept {
+    return found.compact ? found.value.text : units.substr(found.start, found.end - found.start);
+}
+
+// The value of those units: the text of a value element named element when compact, else a
+// property's content. value is written only when it decodes.
+bool DecodeUnits(bool compact, Element element, WideView decoded, PtQdrPropVariant& value) {
+    return compact ? StoreValue(element, decoded, value) : DecodeValue(decoded, value);
+}
+
 // The value of the property found in units: value is written only when it decodes.
 bool DecodeFound(WideView units, const FoundContent& found, PtQdrPropVariant& value) {
-    return found.compact ? StoreValue(found.value.element, found.value.text, value)
-                         : DecodeContent(units, found.start, found.end, value);
+    return DecodeUnits(found.compact, found.value.element, DecodedUnits(units, found), value);
 }
 
 bool LookUpProperty(const GUID& setGuid, WideView units, const PropertyId& id,
@@ -507,7 +511,7 @@ void FoundValue::keep(WideView units, bool compactValue, Element name) {
 }
 
 bool FoundValue::decode(PtQdrPropVariant& value) const {
-    return compact ? StoreValue(element, units(), value) : DecodeValue(units(), value);
+    return DecodeUnits(compact, element, units(), value);
 }
 
 namespace {
@@ -517,10 +521,7 @@ bool KeepFound(const GUID& setGuid, WideView units, const PropertyId& id, bool u
     FoundContent found;
     if (!LocateProperty(setGuid, units, id, untilZero, found))
         return false;
-    if (found.compact)
-        kept.keep(found.value.text, true, found.value.element);
-    else
-        kept.keep(units.substr(found.start, found.end - found.start), false, Element::String);
+    kept.keep(DecodedUnits(units, found), found.compact, found.value.element);
     return true;
 }
 
