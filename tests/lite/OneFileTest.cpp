@@ -112,16 +112,25 @@ TEST(OneFile, AnswersAreWhollyOneVersionsWhileTheDrawingIsReplaced) {
     // done; each rename replaces the file at once, never leaving the name without one. Wine
     // refuses to replace a file that is open: the writer then tries again, and replaces it
     // between two reads, where a reader that opens the file twice is caught out all the same.
+    // Two readers keep the file open nearly all the time, so a refused writer asks them to wait
+    // between their rounds, where neither holds the file, until its rename has gone through;
+    // without that, it could be starved for minutes on a machine of few cores.
     std::atomic<bool> done{false};
+    std::atomic<bool> writerWaits{false};
+    std::atomic<bool> writerStuck{false};
     std::atomic<int> replaced{0};
     // The drawing holds version B now, so the first rename already changes it.
     std::thread writer([&] {
         for (int v = 0; !done.load(); v ^= 1) {
             const std::filesystem::path next = folder.write(u"next.qdr", versions[v]);
             std::error_code refused;
-            do
+            std::filesystem::rename(next, target, refused);
+            while (refused && !done.load()) {
+                writerWaits.store(true);
+                std::this_thread::yield();
                 std::filesystem::rename(next, target, refused);
-            while (refused && !done.load());
+            }
+            writerWaits.store(false);
             if (!refused)
                 replaced.fetch_add(1);
         }
@@ -152,8 +161,16 @@ TEST(OneFile, AnswersAreWhollyOneVersionsWhileTheDrawingIsReplaced) {
                     if (answers[e] != exports[0][e] && answers[e] != exports[1][e])
                         mixed.fetch_add(1);
                 // A pause between rounds, in which a writer that cannot replace an open file
-                // (under Wine) gets its turn.
+                // (under Wine) gets its turn; a writer that asks for it gets a longer one. A rename
+                // still refused after a second of it is refused for good: the readers stop waiting,
+                // and the checks of what was read fail rather than the test hanging.
                 std::this_thread::sleep_for(std::chrono::microseconds(20));
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                while (writerWaits.load() && !writerStuck.load()) {
+                    if (std::chrono::steady_clock::now() > giveUp)
+                        writerStuck.store(true);
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                }
             }
         });
     }
@@ -165,6 +182,7 @@ TEST(OneFile, AnswersAreWhollyOneVersionsWhileTheDrawingIsReplaced) {
     EXPECT_EQ(mixed.load(), 0);
     // The race was run: both versions were read while the other kept replacing them.
     EXPECT_GT(replaced.load(), 0);
+    EXPECT_FALSE(writerStuck.load());
     EXPECT_GT(seen[0].load(), 0);
     EXPECT_GT(seen[1].load(), 0);
 }
