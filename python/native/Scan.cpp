@@ -155,8 +155,13 @@ private:
         try {
             threads_.reserve(threadCount_);
             spent_.resize(threadCount_);
-            for (std::size_t index = 0; index < threadCount_; ++index)
+            for (std::size_t index = 0; index < threadCount_; ++index) {
                 threads_.emplace_back([this, index] { work(index); });
+                // Named for those who look at the process's threads (top -H, a debugger, the
+                // tests) here rather than by the thread itself, so that every thread bears its
+                // name once the scan has started, scheduled yet or not.
+                pthread_setname_np(threads_.back().native_handle(), "ptiolite-scan");
+            }
         } catch (...) {
             // Without all of its threads the scan cannot give every file: it ends here.
             closed_ = true;
@@ -205,8 +210,6 @@ private:
     // A thread of the pool: claims the next run while the ring has room for it, reads it, and
     // hands it over.
     void work(std::size_t reader) {
-        // Named for those who look at the process's threads (top -H, a debugger, the tests).
-        pthread_setname_np(pthread_self(), "ptiolite-scan");
         OwnDescriptorTable();
         std::vector<ScannedFile> answers;
         std::vector<std::vector<ScannedFile>> spent;
