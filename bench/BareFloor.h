@@ -46,17 +46,20 @@ inline NativePath NativePathOf(const std::filesystem::path& path) {
 #endif
 }
 
-// Where one query reads: the block's offset and its size up to the end of its last entry.
+// Where one query reads: the block's offset and its size up to the end of its last entry, and
+// where its entries' heads begin and how many there are.
 struct BlockExtent {
     std::uint32_t offset;
     std::size_t size;
+    std::size_t entriesAt;
+    std::uint32_t entryCount;
 };
 
-// The bare reads of the minimal reader. Returns the bytes read, so that the compiler keeps every
-// call.
-inline std::size_t ReadLikeMinimalReader(const NativePath& path, BlockExtent block) {
+// The bare reads of the minimal reader, the window at buffer and the rest of the block right
+// behind it. Returns the bytes read, so that the compiler keeps every call.
+inline std::size_t ReadLikeMinimalReaderInto(const NativePath& path, BlockExtent block,
+                                             unsigned char* buffer) {
     constexpr std::size_t WindowSize = 4096;
-    static thread_local std::vector<unsigned char> buffer(1 << 20);
     const std::size_t blockEnd = block.offset + block.size;
     const std::size_t restAt = block.offset > WindowSize ? block.offset : WindowSize;
     const std::size_t rest = blockEnd > restAt ? blockEnd - restAt : 0;
@@ -68,11 +71,11 @@ inline std::size_t ReadLikeMinimalReader(const NativePath& path, BlockExtent blo
     if (file != INVALID_HANDLE_VALUE) {
         DWORD got = 0;
         OVERLAPPED at{};
-        if (::ReadFile(file, buffer.data(), WindowSize, &got, &at))
+        if (::ReadFile(file, buffer, WindowSize, &got, &at))
             total += got;
         if (rest != 0 && got == WindowSize) {
             at.Offset = static_cast<DWORD>(restAt);
-            if (::ReadFile(file, buffer.data(), static_cast<DWORD>(rest), &got, &at))
+            if (::ReadFile(file, buffer + WindowSize, static_cast<DWORD>(rest), &got, &at))
                 total += got;
         }
         ::CloseHandle(file);
@@ -80,16 +83,47 @@ inline std::size_t ReadLikeMinimalReader(const NativePath& path, BlockExtent blo
 #else
     const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file >= 0) {
-        ssize_t got = ::pread(file, buffer.data(), WindowSize, 0);
+        ssize_t got = ::pread(file, buffer, WindowSize, 0);
         total += got > 0 ? static_cast<std::size_t>(got) : 0;
         if (rest != 0 && got == static_cast<ssize_t>(WindowSize)) {
-            got = ::pread(file, buffer.data(), rest, static_cast<off_t>(restAt));
+            got = ::pread(file, buffer + WindowSize, rest, static_cast<off_t>(restAt));
             total += got > 0 ? static_cast<std::size_t>(got) : 0;
         }
         ::close(file);
     }
 #endif
     return total;
+}
+
+// The buffer of one thread's bare reads: large enough for every benchmark drawing's block.
+inline unsigned char* BareBuffer() {
+    static thread_local std::vector<unsigned char> buffer(1 << 20);
+    return buffer.data();
+}
+
+inline std::size_t ReadLikeMinimalReader(const NativePath& path, BlockExtent block) {
+    return ReadLikeMinimalReaderInto(path, block, BareBuffer());
+}
+
+// The minimal reader's reads, then the least that a reader must do to know that the block is
+// whole: a pass from each entry's head to the next by its unit count, to the end of the last,
+// written bare. Each step waits for the load of the count before it, so on a block of many
+// entries this pass takes time of its own, which the reads alone do not show. Returns the bytes
+// read and passed.
+inline std::size_t ReadAndPassLikeMinimalReader(const NativePath& path, BlockExtent block) {
+    constexpr std::size_t WindowSize = 4096;
+    constexpr std::size_t HeadSize = 16 + 2;
+    unsigned char* buffer = BareBuffer();
+    const std::size_t total = ReadLikeMinimalReaderInto(path, block, buffer);
+    // The rest was read right behind the window, from the block's offset on where the block
+    // starts beyond the window.
+    const std::size_t restAt = block.offset > WindowSize ? block.offset : WindowSize;
+    std::size_t at = block.entriesAt < WindowSize ? block.entriesAt : block.entriesAt - restAt + WindowSize;
+    for (std::uint32_t left = block.entryCount; left != 0 && at + HeadSize <= total; --left) {
+        const unsigned char* count = buffer + at + 16;
+        at += HeadSize + 2 * (std::size_t{count[0]} | std::size_t{count[1]} << 8);
+    }
+    return total + at;
 }
 
 // The bare reads of the two-open pipeline. Returns the bytes read.

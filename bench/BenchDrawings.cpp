@@ -85,7 +85,8 @@ struct WrittenDrawings {
         const std::filesystem::path file = folder.write(shape + ".qdr", drawing);
         const Fixture::Layout layout = drawing.layout();
         drawings.push_back({shape, Fixture::WidePath(file), NativePathOf(file),
-                            {static_cast<std::uint32_t>(layout.blockOffset), layout.entriesEnd - layout.blockOffset}});
+                            {static_cast<std::uint32_t>(layout.blockOffset), layout.entriesEnd - layout.blockOffset,
+                             layout.entryCountOffset + 4, static_cast<std::uint32_t>(layout.entryOffsets.size())}});
     }
 
     WrittenDrawings() {

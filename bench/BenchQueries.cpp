@@ -33,11 +33,13 @@ std::vector<BenchQuery> BenchQueries() {
     std::vector<BenchQuery> queries;
     for (const BenchDrawing& drawing : BenchDrawings()) {
         const std::string floor = "Floor/" + drawing.shape;
+        const std::string pass = "FloorPass/" + drawing.shape;
         const std::string twoOpens = "TwoOpens/" + drawing.shape;
         auto add = [&](const std::string& query, std::function<bool()> run) {
-            queries.push_back({query + "/" + drawing.shape, floor, twoOpens, std::move(run)});
+            queries.push_back({query + "/" + drawing.shape, floor, pass, twoOpens, std::move(run)});
         };
         add("Floor", [&drawing] { return ReadLikeMinimalReader(drawing.nativePath, drawing.block) != 0; });
+        add("FloorPass", [&drawing] { return ReadAndPassLikeMinimalReader(drawing.nativePath, drawing.block) != 0; });
         add("TwoOpens", [&drawing] { return ReadLikeTwoOpens(drawing.nativePath, drawing.block) != 0; });
         // The block read of the variant query alone, without the property lookup.
         add("ReadBlock", [&drawing] {

@@ -66,12 +66,13 @@ public:
         for (const Bench::BenchQuery& query : queries) {
             const auto found = results.find(query.name);
             const auto floor = results.find(query.floorName);
+            const auto pass = results.find(query.passName);
             const auto twoOpens = results.find(query.twoOpensName);
-            if (query.name == query.floorName || query.name == query.twoOpensName ||
-                found == results.end() || floor == results.end() || twoOpens == results.end())
+            if (query.isFloor() || found == results.end() || floor == results.end() ||
+                pass == results.end() || twoOpens == results.end())
                 continue;
-            rows.push_back({query.name, floor->second.micros, twoOpens->second.micros,
-                            found->second.micros, found->second.allocs});
+            rows.push_back({query.name, floor->second.micros, pass->second.micros,
+                            twoOpens->second.micros, found->second.micros, found->second.allocs});
         }
         Bench::PrintRatioTable(rows);
     }

@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
 
     std::vector<Bench::RatioRow> rows;
     for (const Bench::BenchQuery& query : queries) {
-        if (query.name != query.floorName && query.name != query.twoOpensName)
-            rows.push_back({query.name, Median(times[query.floorName]),
+        if (!query.isFloor())
+            rows.push_back({query.name, Median(times[query.floorName]), Median(times[query.passName]),
                             Median(times[query.twoOpensName]), Median(times[query.name]),
                             allocations[query.name]});
     }
