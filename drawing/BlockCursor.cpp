@@ -35,6 +35,30 @@ void BlockCursor::adoptWindow(const unsigned char* window, std::size_t delivered
     next = delivered;
 }
 
+const unsigned char* BlockCursor::readOnHeld(std::uint64_t more, std::size_t& held) {
+    held = 0;
+    if (sizing != Sizing::ReadAhead || failed || pos != 0 || fill != WindowSize || next != fill ||
+        more == 0 || more > LargestPiece)
+        return nullptr;
+    const std::size_t size = WindowSize + static_cast<std::size_t>(more) + EstimateSlack;
+    if (size > capacity) {
+        if (!heapAllowed || heapPiece != nullptr || size > LargestPiece)
+            return nullptr;
+        // Its bytes are not cleared: only those read into it are ever looked at.
+        heapPiece.reset(new unsigned char[size]);
+        std::memcpy(heapPiece.get(), buffer, fill);
+        buffer = heapPiece.get();
+        capacity = size;
+    }
+    std::size_t got = 0;
+    if (!readSource(buffer + fill, size - fill, got))
+        return nullptr;
+    fill += got;
+    next += got;
+    held = fill;
+    return buffer;
+}
+
 void BlockCursor::startAt(std::uint64_t offset) noexcept {
     const std::uint64_t bufferStart = next - fill;
     expectedEnd = 0;

@@ -62,6 +62,16 @@ public:
     // with its large piece, only for a block that reaches beyond the window.
     void adoptWindow(const unsigned char* window, std::size_t delivered) noexcept;
 
+    // For a block that reaches beyond the window: reads the more bytes that its rest probably
+    // holds (and EstimateSlack more) right behind the window, in one read, so that the block may
+    // be walked where it lies, from the start of the source on; the bytes held, held of them, or
+    // null with nothing read. Only for a ReadAhead cursor that holds the whole window as
+    // readWindow or adoptWindow left it (a source that ends within the window holds no rest), and
+    // only while the window and the rest fit the stack piece, or the heap piece, where allowed,
+    // of at most LargestPiece bytes, made for them. Whatever the walk makes of the bytes, the
+    // cursor goes on from them: startAt uses them without reading them again.
+    const unsigned char* readOnHeld(std::uint64_t more, std::size_t& held);
+
     // Moves the cursor to offset; bytes of the window from there on are used without reading
     // them again.
     void startAt(std::uint64_t offset) noexcept;

@@ -187,23 +187,57 @@ inline bool FindHeldEntries(const unsigned char* bytes, std::size_t size, std::u
     return true;
 }
 
+// Where a walk over held entries stopped short, for the estimate of what the block holds beyond
+// the bytes: left entries, from the one at at on, did not lie in them; none when left is 0.
+struct HeldReach {
+    std::size_t entries = 0;  // where the entries begin
+    std::uint32_t count = 0;  // how many the block holds
+    std::uint32_t left = 0;
+    std::size_t at = 0;
+};
+
 // Walks the count entries whose heads begin at entries in the size bytes at bytes, in block
 // order, calling visit(at, whole) with each one's offset and size, head and text: true when every
-// one lies in the bytes, false at the first that does not.
+// one lies in the bytes, false at the first that does not, with reach telling which.
 template <typename Visit>
 bool WalkHeldEntries(const unsigned char* bytes, std::size_t size, std::size_t entries,
-                     std::uint32_t count, Visit&& visit) {
+                     std::uint32_t count, Visit&& visit, HeldReach& reach) {
     std::size_t at = entries;
-    for (; count != 0; --count) {
-        if (size - at < EntryHeadSize)
+    for (std::uint32_t left = count; left != 0; --left) {
+        // An entry whose head is not held is at least as large as its head.
+        std::size_t whole = EntryHeadSize;
+        if (size - at >= EntryHeadSize)
+            whole += 2 * std::size_t{LoadLittleEndian<std::uint16_t>(bytes + at + 16)};
+        if (size - at < whole) {
+            reach = {entries, count, left, at};
             return false;
-        const std::size_t whole = EntryHeadSize + 2 * std::size_t{LoadLittleEndian<std::uint16_t>(bytes + at + 16)};
-        if (size - at < whole)
-            return false;
+        }
         visit(at, whole);
         at += whole;
     }
     return true;
+}
+
+// The bytes that the block probably holds beyond the size bytes held, from where a walk over
+// them stopped short: the entries left are taken to be as large as those before them on
+// average, as the reader estimates the rest of a block (BlockCursor::estimate), the one it
+// stopped at as large as its head says where that is held; where none lay whole, all as that
+// one. 0 when nothing tells.
+inline std::uint64_t EstimatedRestBeyond(const unsigned char* bytes, std::size_t size,
+                                         const HeldReach& reach) noexcept {
+    if (reach.left == 0)
+        return 0;
+    const std::uint32_t passed = reach.count - reach.left;
+    const std::uint64_t stoppedAt =
+        size - reach.at >= EntryHeadSize
+            ? EntryHeadSize + 2 * std::uint64_t{LoadLittleEndian<std::uint16_t>(bytes + reach.at + 16)}
+            : 0;
+    const std::uint64_t each = passed > 0 ? (reach.at - reach.entries + passed - 1) / passed : stoppedAt;
+    if (each == 0)
+        return 0;
+    // At most 2^32 entries of at most 18 + 2 * 65535 bytes each: no overflow.
+    const std::uint64_t end = reach.at + std::max(stoppedAt, each) + std::uint64_t{reach.left - 1} * each;
+    return end > size ? end - size : 0;
 }
 
 // Where the first text of the wanted set lies in a block held whole in memory.
@@ -211,6 +245,7 @@ struct HeldSet {
     bool found = false;
     std::size_t textAt = 0;   // the offset of its units in the bytes held
     std::uint32_t units = 0;  // as its unit count stores them
+    HeldReach reach;          // where the walk stopped short, when the block did not lie whole
 };
 
 // The walk for a selector of one set: true, with held telling where the first text of the set
@@ -223,13 +258,16 @@ inline bool FindHeldSet(const unsigned char* bytes, std::size_t size, std::uint6
     if (!FindHeldEntries(bytes, size, offset, entries, count))
         return false;
     held = HeldSet();
-    return WalkHeldEntries(bytes, size, entries, count, [&](std::size_t at, std::size_t whole) {
-        if (!held.found && std::memcmp(bytes + at, wanted.data(), wanted.size()) == 0) {
-            held.found = true;
-            held.textAt = at + EntryHeadSize;
-            held.units = static_cast<std::uint32_t>((whole - EntryHeadSize) / 2);
-        }
-    });
+    return WalkHeldEntries(
+        bytes, size, entries, count,
+        [&](std::size_t at, std::size_t whole) {
+            if (!held.found && std::memcmp(bytes + at, wanted.data(), wanted.size()) == 0) {
+                held.found = true;
+                held.textAt = at + EntryHeadSize;
+                held.units = static_cast<std::uint32_t>((whole - EntryHeadSize) / 2);
+            }
+        },
+        held.reach);
 }
 
 // Makes text, whose units were copied as the block stores them, the text they hold: the units
@@ -242,13 +280,15 @@ inline void StoredUnitsToText(WideString& text) noexcept {
 
 // The walk for any selector, with the calls that ReadFromSentinel makes of it: true when the
 // block lies whole in the bytes. Nothing is called before that is known, so that on false the
-// reader starts the block afresh. Exceptions of the selector and std::bad_alloc pass through.
+// reader starts the block afresh; reach then tells where the walk stopped short, if it got to the
+// entries. Exceptions of the selector and std::bad_alloc pass through.
 inline bool ReadHeldBlock(const unsigned char* bytes, std::size_t size, std::uint64_t offset,
-                          AppInfoSelector& selector) {
+                          AppInfoSelector& selector, HeldReach& reach) {
     std::size_t entries = 0;
     std::uint32_t count = 0;
+    reach = HeldReach();
     if (!FindHeldEntries(bytes, size, offset, entries, count) ||
-        !WalkHeldEntries(bytes, size, entries, count, [](std::size_t, std::size_t) {}))
+        !WalkHeldEntries(bytes, size, entries, count, [](std::size_t, std::size_t) {}, reach))
         return false;
     selector.onEntryCount(count);
     const GUID* soleSet = selector.soleSet();
@@ -275,7 +315,7 @@ inline bool ReadHeldBlock(const unsigned char* bytes, std::size_t size, std::uin
             }
         }
         selector.onEntryRead(setGuid);
-    });
+    }, reach);
     return true;
 }
 

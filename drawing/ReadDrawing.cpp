@@ -69,11 +69,24 @@ bool ReadDrawing(ByteSource& source, BlockCursor::Sizing sizing, HeaderProbe& pr
         return false;
     }
     probe = ProbeHeaderBytes(window, delivered);
-    // A block that lies whole in the window is walked where it lies.
-    if (probe.version >= FirstVersionWithAppInfo &&
-        BlockLayout::ReadHeldBlock(window, delivered, probe.appInfoOffset, selector)) {
-        stop = ReadStop();
-        return true;
+    // A block that lies whole in the window is walked where it lies; one that reaches beyond it,
+    // once the rest that the window's entries let be estimated is read right behind it. A selector
+    // of one set may take the heap piece for that rest, as in the reader.
+    if (probe.version >= FirstVersionWithAppInfo) {
+        BlockLayout::HeldReach reach;
+        if (BlockLayout::ReadHeldBlock(window, delivered, probe.appInfoOffset, selector, reach)) {
+            stop = ReadStop();
+            return true;
+        }
+        if (selector.soleSet() != nullptr)
+            cursor.allowHeapPiece();
+        std::size_t size = 0;
+        const unsigned char* bytes =
+            cursor.readOnHeld(BlockLayout::EstimatedRestBeyond(window, delivered, reach), size);
+        if (bytes != nullptr && BlockLayout::ReadHeldBlock(bytes, size, probe.appInfoOffset, selector, reach)) {
+            stop = ReadStop();
+            return true;
+        }
     }
     return ReadProbedDrawing(cursor, probe, selector, stop);
 }

@@ -71,16 +71,47 @@ void SetPropertiesQuery::lookUp(WideView units, bool asStored) {
 
 namespace {
 
-// The rest of ReadWantedSet's reading, for a block that does not lie whole in the window: the
-// reader, with its large piece, on the window read already. Out of line, so that a query of a
+// Hands the wanted set's text that found tells of, in the size bytes at bytes, to held: true with
+// held's answer when the block lies whole in them and the text, if any, lies at a unit's
+// alignment; false with held not called otherwise (a text at an odd offset is left to the
+// reader, which copies it).
+template <typename Held>
+bool OfferHeldSet(const unsigned char* bytes, std::size_t size, std::uint64_t offset,
+                  const GuidBytes& wanted, BlockLayout::HeldSet& found, Held& held, bool& answer) {
+    if (!BlockLayout::FindHeldSet(bytes, size, offset, wanted, found) ||
+        (found.found && !BlockLayout::UnitsReadInPlace(bytes + found.textAt)))
+        return false;
+    if (!found.found) {
+        answer = held(nullptr);
+        return true;
+    }
+    // The bytes came from the file as raw storage; read as units in place.
+    const WideView text(reinterpret_cast<const WideChar*>(bytes + found.textAt), found.units);
+    answer = held(&text);
+    return true;
+}
+
+// The rest of ReadWantedSet's reading, for a block that does not lie whole in the window, the
+// cursor with its large piece on the window read already: the rest that the window's entries
+// let be estimated is read right behind it in one read and walked where the block then lies
+// whole; otherwise the reader goes on from the bytes held. Out of line, so that a query of a
 // block in the window keeps a small frame.
-template <typename Read>
+template <typename Held, typename Read>
 __attribute__((noinline)) bool ReadBeyondWindow(const PAL::FileIO::UniqueFile& file,
                                                 const unsigned char* window, std::size_t delivered,
-                                                const HeaderProbe& probe, Read& read) {
+                                                const HeaderProbe& probe, const GuidBytes& wanted,
+                                                BlockLayout::HeldSet& found, Held& held, Read& read) {
     FileByteSource source(file);
     BlockCursor cursor(source, BlockCursor::Sizing::ReadAhead);
     cursor.adoptWindow(window, delivered);
+    // The query wants one set: its block's rest may take the heap piece, as the reader's would.
+    cursor.allowHeapPiece();
+    std::size_t size = 0;
+    const unsigned char* bytes =
+        cursor.readOnHeld(BlockLayout::EstimatedRestBeyond(window, delivered, found.reach), size);
+    bool answer = false;
+    if (bytes != nullptr && OfferHeldSet(bytes, size, probe.appInfoOffset, wanted, found, held, answer))
+        return answer;
     return read(cursor, probe);
 }
 
@@ -107,18 +138,12 @@ bool ReadWantedSet(const WideChar* path, const GUID& setGuid, Held held, Read re
     const HeaderProbe probe = ProbeHeaderBytes(window, delivered);
     if (probe.version < FirstVersionWithAppInfo)
         return false;
-    // A text at an odd offset, not at a unit's alignment in the window, is left to the reader,
-    // which copies it.
+    const GuidBytes wanted = StoredGuidBytes(setGuid);
     BlockLayout::HeldSet found;
-    if (BlockLayout::FindHeldSet(window, delivered, probe.appInfoOffset, StoredGuidBytes(setGuid), found) &&
-        (!found.found || BlockLayout::UnitsReadInPlace(window + found.textAt))) {
-        if (!found.found)
-            return held(nullptr);
-        // The window's bytes came from the file as raw storage; read as units in place.
-        const WideView text(reinterpret_cast<const WideChar*>(window + found.textAt), found.units);
-        return held(&text);
-    }
-    return ReadBeyondWindow(file, window, delivered, probe, read);
+    bool answer = false;
+    if (OfferHeldSet(window, delivered, probe.appInfoOffset, wanted, found, held, answer))
+        return answer;
+    return ReadBeyondWindow(file, window, delivered, probe, wanted, found, held, read);
 }
 
 } // namespace

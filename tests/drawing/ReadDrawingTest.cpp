@@ -433,6 +433,21 @@ TEST_F(ReadDrawingTest, CutAtAnyByteReadsAsTheReference) {
     }
 }
 
+// A block whose entries begin in the window and reach beyond it: the rest is read right behind
+// the window and the block walked where it then lies, wherever the file ends in that rest.
+TEST_F(ReadDrawingTest, ABlockReadOnBehindTheWindowCutAtAnyByteReadsAsTheReference) {
+    Drawing drawing = ThreeSets(BlockCursor::WindowSize - 120, 30);
+    const Fixture::Layout at = drawing.layout();
+    ASSERT_LT(at.entryOffsets[1] + 18, BlockCursor::WindowSize);
+    ASSERT_GT(at.entryOffsets[2], BlockCursor::WindowSize);
+    for (std::size_t cut = BlockCursor::WindowSize; cut <= at.entriesEnd; ++cut) {
+        drawing.truncateAt = cut;
+        expectAllAgree(drawing, "cut at " + std::to_string(cut));
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 // A file ends where a read of it comes short: a drawing cut inside the window (a damaged copy)
 // costs that one read, and no question for the size, with the reason and offset of a source
 // that tells its size; one that ends where a read ended needs one empty read more.
