@@ -6,6 +6,9 @@
 #include "propset/ElementNames.h"
 #include "propset/FindUnits.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace PtIOLite {
 
 
@@ -40,6 +43,39 @@ private:
     const WideChar* units;
 };
 
+// The date-time as nearly every set writes it, "2024-05-17T09:30:00", each field's ASCII digits
+// in full, read as the formatted reading would, without it: no such field leaves the int range,
+// and with no blank or sign before a digit there is nothing else for the reading to accept;
+// behind the seconds it stops at the first unit that is no ASCII digit, as the reading does.
+// False, fields untouched, for any other writing.
+bool ReadUsualDateTime(const WideChar* text, std::int32_t (&fields)[6]) noexcept {
+    // 'd' stands for a digit, anything else for itself; a unit 0 matches neither, so the text is
+    // never read beyond its end.
+    static constexpr char Form[] = "dddd-dd-ddTdd:dd:dd";
+    constexpr std::size_t Length = sizeof Form - 1;
+    std::int32_t read[6];
+    std::size_t field = 0;
+    std::int32_t number = 0;
+    for (std::size_t i = 0; i < Length; ++i) {
+        const WideChar unit = text[i];
+        if (Form[i] != 'd') {
+            if (unit != WideChar(Form[i]))
+                return false;
+            read[field++] = number;
+            number = 0;
+        } else if (unit >= '0' && unit <= '9') {
+            number = number * 10 + (unit - '0');
+        } else {
+            return false;
+        }
+    }
+    if (text[Length] >= '0' && text[Length] <= '9')
+        return false;
+    read[field] = number;
+    std::copy(std::begin(read), std::end(read), std::begin(fields));
+    return true;
+}
+
 // A date-time's fields are read as local time; false, with value unchanged, when one is outside
 // its range. The day is not held to its month's length: the conversion carries it into the next
 // month, and day 0 is the last day of the previous month.
@@ -47,7 +83,8 @@ bool DecodeDateTime(const WideChar* text, PtQdrPropVariant& value) {
     std::int32_t f[6] = {0, 0, 0, 0, 0, 0};   // year, month, day, hour, minute, second
     // The count of fields read is not looked at: a field that is not reached stays 0, so a date
     // without its time is local midnight.
-    PAL::WideText::ScanDateTime(text, f);
+    if (!ReadUsualDateTime(text, f))
+        PAL::WideText::ScanDateTime(text, f);
     const bool inRange = f[0] >= 1900 && f[1] >= 1 && f[1] <= 12 && f[2] >= 0 && f[2] <= 31 &&
                          f[3] >= 0 && f[3] <= 23 && f[4] >= 0 && f[4] <= 59 && f[5] >= 0 &&
                          f[5] <= 59;

@@ -188,6 +188,15 @@ TEST(DecodeValue, DateTimeIsLocalTimeRangeCheckedAndNormalised) {
         {PT_W("<datetime>2023-02-16T10:11:12.75</datetime>"), true, Time(feb16 + 36672)},
         {PT_W("<datetime>2023-02-16</datetime>"), true, Time(feb16)},
         {PT_W("<datetime>2023-02-16 10:11:12</datetime>"), true, Time(feb16)},
+        // Fields written otherwise than in full digits read as the formatted reading reads them:
+        // fewer digits, a blank or a sign before a field, more digits behind the seconds.
+        {PT_W("<datetime>2023-2-16T10:11:12</datetime>"), true, Time(feb16 + 36672)},
+        {PT_W("<datetime> 2023-02-16T10: 11:12</datetime>"), true, Time(feb16 + 36672)},
+        {PT_W("<datetime>+2023-02-16T10:11:+12</datetime>"), true, Time(feb16 + 36672)},
+        {PT_W("<datetime>2023-02-16T10:11:0012</datetime>"), true, Time(feb16 + 36672)},
+        {PT_W("<datetime>2023-02-16T10:11:123</datetime>"), false, Fails()},
+        {PT_W("<datetime>2023-02-16T10:11:1</datetime>"), true, Time(feb16 + 36661)},
+        {PT_W("<datetime>2023-02-16T10:11</datetime>"), true, Time(feb16 + 36660)},
     };
     for (const Case& c : cases)
         Check(c);
