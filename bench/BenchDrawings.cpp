@@ -1,11 +1,16 @@
 // BenchDrawings.cpp - writes the benchmarks' drawings with the fixture writer.
 #include "BenchDrawings.h"
 
+#include "drawing/BlockEntries.h"
+#include "drawing/HeaderProbe.h"
 #include "fixture/DrawingWriter.h"
 #include "fixture/SetTexts.h"
 #include "fixture/TempFolder.h"
 
 #include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <utility>
 
 namespace PtIOLite {
@@ -89,10 +94,32 @@ struct WrittenDrawings {
                              layout.entryCountOffset + 4, static_cast<std::uint32_t>(layout.entryOffsets.size())}});
     }
 
+    // A sample drawing, copied as it is; its block's extent is that of the walk of a block held
+    // in memory.
+    void addSample(const std::string& shape, const std::string& name) {
+        std::ifstream in(std::filesystem::path(PTIOLITE_SAMPLES_DIR) / name, std::ios::binary);
+        const Fixture::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const HeaderProbe probe = ProbeHeaderBytes(bytes.data(), bytes.size());
+        std::size_t entries = 0;
+        std::uint32_t count = 0;
+        std::size_t end = 0;
+        BlockLayout::HeldReach reach;
+        if (probe.version < FirstVersionWithAppInfo ||
+            !BlockLayout::FindHeldEntries(bytes.data(), bytes.size(), probe.appInfoOffset, entries, count) ||
+            !BlockLayout::WalkHeldEntries(
+                bytes.data(), bytes.size(), entries, count,
+                [&end](std::size_t at, std::size_t whole) { end = at + whole; }, reach))
+            throw std::runtime_error("the sample " + name + " holds no block that reads");
+        const std::filesystem::path file = folder.write(shape + ".qdr", bytes);
+        drawings.push_back({shape, Fixture::WidePath(file), NativePathOf(file),
+                            {probe.appInfoOffset, end - probe.appInfoOffset, entries, count}});
+    }
+
     WrittenDrawings() {
         for (const Shape& shape : Shapes)
             add(shape.name, ShapedDrawing(shape));
         add(ForgemontApplicationShape, ForgemontApplicationDrawing());
+        addSample(ForgemontSampleShape, "forgemont.qdr");
     }
 };
 

@@ -19,11 +19,15 @@ constexpr std::uint32_t MarkerProperty = 258;
 
 // The shape of the drawing that a Forgemont application writes.
 constexpr const char* ForgemontApplicationShape = "forgemont";
+// The bundled sample drawing samples/forgemont.qdr, as it is: a Forgemont set of seven
+// properties, one of each kind, a date-time among them.
+constexpr const char* ForgemontSampleShape = "sample";
 
 struct BenchDrawing {
     // "ENTRIESxBYTES": the block's entry count and the bytes of property elements in each set's
     // text; "forgemont" for a drawing as a Forgemont application writes it (a Marlin set, then
-    // the Forgemont set with a dozen properties, the block behind some filler).
+    // the Forgemont set with a dozen properties, the block behind some filler); "sample" for the
+    // bundled sample.
     std::string shape;
     WideString path;        // as the library takes it
     NativePath nativePath;  // as the floor takes it
