@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <string>
@@ -164,6 +165,13 @@ WideChar LocaleDecimalPoint() {
     return '.';
 }
 
+// The digits of a number that a double holds exactly whatever they are: below 10^15 < 2^53.
+constexpr std::size_t ExactDigits = 15;
+// The powers of ten that a double holds exactly: up to 10^22.
+constexpr double ExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // Converts an ASCII number in the C library's own syntax with a full stop as decimal point,
 // whatever the current locale.
 double ConvertAsciiNumber(const std::string& ascii) {
@@ -218,25 +226,46 @@ int ScanDouble(const WideChar* text, double& value) {
     const WideChar* const start = SkipSpaces(text);
     const WideChar* p = start;
     std::string ascii;
+    // The digits read, as one integer while it stays exact in a double, and how many of them
+    // follow the decimal point.
+    std::uint64_t digitsValue = 0;
+    std::size_t digitCount = 0;
+    std::size_t fractionDigits = 0;
     auto isDigit = [](WideChar c) { return c >= '0' && c <= '9'; };
     auto takeDigits = [&] {
         bool any = false;
-        for (; isDigit(*p); ++p, any = true)
+        for (; isDigit(*p); ++p, any = true) {
             ascii += static_cast<char>(*p);
+            if (digitCount++ < ExactDigits)
+                digitsValue = digitsValue * 10 + static_cast<std::uint64_t>(*p - '0');
+        }
         return any;
     };
+    const bool negative = *p == '-';
     if (*p == '-' || *p == '+')
         ascii += static_cast<char>(*p++);
     bool mantissa = takeDigits();
     if (*p == point) {
         ascii += '.';
         ++p;
+        const std::size_t before = digitCount;
         mantissa = takeDigits() || mantissa;
+        fractionDigits = digitCount - before;
     }
     // Once a sign, digit or decimal point has been read, a number that goes wrong reports EOF,
     // as the runtime does; a text that starts with none of them is merely not a number.
     if (!mantissa)
         return p == start ? 0 : EndOfInput;
+    // A number of at most ExactDigits digits and no exponent, as sets write nearly every double
+    // ("2.5"): its digits and the power of ten of its fraction are both exact doubles, so one
+    // division rounds it once, as the conversion of its text does, in every rounding mode.
+    if (digitCount <= ExactDigits && fractionDigits < std::size(ExactPowersOfTen) &&
+        !(*p == 'e' || *p == 'E' || *p == 'd' || *p == 'D')) {
+        const double magnitude =
+            static_cast<double>(digitsValue) / ExactPowersOfTen[fractionDigits];
+        value = negative ? -magnitude : magnitude;
+        return 1;
+    }
     if (*p == 'e' || *p == 'E' || *p == 'd' || *p == 'D') {
         ascii += 'e';
         ++p;

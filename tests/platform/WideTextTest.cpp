@@ -10,8 +10,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <limits>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -135,6 +140,38 @@ TEST(WideTextScan, DoubleReadsDecimalFractionsInTheDefaultLocale) {
         double value = unchanged;
         EXPECT_EQ(ScanDouble(c.text.c_str(), value), c.count) << Printable(c.text);
         EXPECT_EQ(value, c.value) << Printable(c.text);
+    }
+}
+
+// Numbers of few digits, as sets write nearly every double, and of some more: each reads as the C
+// library converts its text, to the bit, the sign of a zero included.
+TEST(WideTextScan, DoubleOfAnyDigitsIsTheConversionOfItsText) {
+    std::mt19937 random(20261225);
+    std::vector<std::string> texts = {"-0", "-0.0", "0.1", "0.3", "2.5", "123456789012345",
+                                      "1234567890123456", "9.99999999999999", "9.999999999999999",
+                                      "0.0000000000000000000001", "1234567.00000000000000001",
+                                      "999999999999999", "0.000000000000001"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = random() % 4 == 0 ? "-" : "";
+        const std::size_t digits = 1 + random() % 18;
+        const std::size_t point = random() % (digits + 1);
+        for (std::size_t d = 0; d < digits; ++d) {
+            if (d == point)
+                text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        const WideString wide(text.begin(), text.end());
+        double value = 0;
+        ASSERT_EQ(ScanDouble(wide.c_str(), value), 1) << text;
+        const double expected = std::strtod(text.c_str(), nullptr);
+        std::uint64_t bits = 0;
+        std::uint64_t expectedBits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        std::memcpy(&expectedBits, &expected, sizeof bits);
+        EXPECT_EQ(bits, expectedBits) << text;
     }
 }
 
