@@ -115,14 +115,15 @@ std::uint32_t ReadUInt(const WideChar* text) {
     return number;
 }
 
-// An integer written as plain decimal digits, as nearly every set writes it: 1 to 9 digits, the
+// An integer written as plain decimal digits, as nearly every set writes it: 1 to 10 digits, the
 // first not 0, after a "-" or "+" where signed allows one, then the end of the text or an ASCII
-// unit that is no digit. Nine digits cannot leave the 32-bit range, and neither "%i" (which reads
+// unit that is no digit, its value within the 32-bit range of its kind. Neither "%i" (which reads
 // a leading 0 as octal or hex, so such a text is not taken here) nor "%u" reads such a text
 // otherwise than as its value, so the formatted read is spared. False for every other writing
-// (white space before the number among them), which the formatted read then takes.
+// (white space before the number, a value beyond the range among them), which the formatted read
+// then takes.
 bool ReadPlainDecimal(WideView text, bool signedNumber, std::int64_t& number) noexcept {
-    constexpr std::size_t MostDigits = 9;
+    constexpr std::size_t MostDigits = 10;
     std::size_t at = 0;
     bool negative = false;
     if (signedNumber && !text.empty() && (text[0] == '-' || text[0] == '+')) {
@@ -138,6 +139,9 @@ bool ReadPlainDecimal(WideView text, bool signedNumber, std::int64_t& number) no
     // A unit beyond ASCII behind the digits is left to the formatted read, which decides whether
     // it counts as a digit.
     if (at < text.size() && ((text[at] >= '0' && text[at] <= '9') || text[at] > 0x7F))
+        return false;
+    const std::int64_t highest = !signedNumber ? 4294967295 : negative ? 2147483648 : 2147483647;
+    if (read > highest)
         return false;
     number = negative ? -read : read;
     return true;

@@ -106,6 +106,8 @@ TEST(DecodeValue, NumbersReadAsFormattedInputAndStoreZeroWhenThereIsNone) {
         {PT_W("<uint>7</uint>"), true, UInt(7)},
         {PT_W("<uint>123456789</uint>"), true, UInt(123456789u)},
         {PT_W("<uint>4000000000</uint>"), true, UInt(4000000000u)},
+        {PT_W("<uint>4294967295</uint>"), true, UInt(4294967295u)},
+        {PT_W("<uint>4294967296</uint>"), true, UInt(0)},   // the low 32 bits
         {PT_W("<uint>007</uint>"), true, UInt(7)},
         {PT_W("<uint>+7</uint>"), true, UInt(7)},
         {PT_W("<uint>8.5</uint>"), true, UInt(8)},
