@@ -74,9 +74,9 @@ namespace {
 // Hands the wanted set's text that found tells of, in the size bytes at bytes, to held: true with
 // held's answer when the block lies whole in them and the text, if any, lies at a unit's
 // alignment; false with held not called otherwise (a text at an odd offset is left to the
-// reader, which copies it).
+// reader, which copies it). Inline, as the walk of a small block is the query's whole reading.
 template <typename Held>
-bool OfferHeldSet(const unsigned char* bytes, std::size_t size, std::uint64_t offset,
+__attribute__((always_inline)) inline bool OfferHeldSet(const unsigned char* bytes, std::size_t size, std::uint64_t offset,
                   const GuidBytes& wanted, BlockLayout::HeldSet& found, Held& held, bool& answer) {
     if (!BlockLayout::FindHeldSet(bytes, size, offset, wanted, found) ||
         (found.found && !BlockLayout::UnitsReadInPlace(bytes + found.textAt)))
