@@ -83,7 +83,8 @@ bool ReadDrawing(ByteSource& source, BlockCursor::Sizing sizing, HeaderProbe& pr
         std::size_t size = 0;
         const unsigned char* bytes =
             cursor.readOnHeld(BlockLayout::EstimatedRestBeyond(window, delivered, reach), size);
-        if (bytes != nullptr && BlockLayout::ReadHeldBlock(bytes, size, probe.appInfoOffset, selector, reach)) {
+        if (bytes != nullptr &&
+            BlockLayout::ReadHeldBlock(bytes, size, probe.appInfoOffset, selector, reach)) {
             stop = ReadStop();
             return true;
         }

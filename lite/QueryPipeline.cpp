@@ -76,8 +76,10 @@ namespace {
 // alignment; false with held not called otherwise (a text at an odd offset is left to the
 // reader, which copies it). Inline, as the walk of a small block is the query's whole reading.
 template <typename Held>
-__attribute__((always_inline)) inline bool OfferHeldSet(const unsigned char* bytes, std::size_t size, std::uint64_t offset,
-                  const GuidBytes& wanted, BlockLayout::HeldSet& found, Held& held, bool& answer) {
+__attribute__((always_inline)) inline bool OfferHeldSet(const unsigned char* bytes, std::size_t size,
+                                                        std::uint64_t offset, const GuidBytes& wanted,
+                                                        BlockLayout::HeldSet& found, Held& held,
+                                                        bool& answer) {
     if (!BlockLayout::FindHeldSet(bytes, size, offset, wanted, found) ||
         (found.found && !BlockLayout::UnitsReadInPlace(bytes + found.textAt)))
         return false;
