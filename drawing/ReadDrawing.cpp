@@ -60,6 +60,11 @@ ReadStop StopInBlock(BlockCursor& cursor, const BlockLayout::BlockProgress& prog
 bool ReadDrawing(ByteSource& source, BlockCursor::Sizing sizing, HeaderProbe& probe,
                  AppInfoSelector& selector, ReadStop& stop) {
     BlockCursor cursor(source, sizing);
+    // A query, which wants one set, reads the rest of a block beyond the window at once where it
+    // fits the largest piece. The facts, which look at every set, keep to the stack's piece, so
+    // that their largest allocation stays that of their list of set GUIDs.
+    if (selector.soleSet() != nullptr)
+        cursor.allowHeapPiece();
     std::size_t delivered = 0;
     const unsigned char* window = cursor.readWindow(delivered);
     if (window == nullptr) {
@@ -70,16 +75,13 @@ bool ReadDrawing(ByteSource& source, BlockCursor::Sizing sizing, HeaderProbe& pr
     }
     probe = ProbeHeaderBytes(window, delivered);
     // A block that lies whole in the window is walked where it lies; one that reaches beyond it,
-    // once the rest that the window's entries let be estimated is read right behind it. A selector
-    // of one set may take the heap piece for that rest, as in the reader.
+    // once the rest that the window's entries let be estimated is read right behind it.
     if (probe.version >= FirstVersionWithAppInfo) {
         BlockLayout::HeldReach reach;
         if (BlockLayout::ReadHeldBlock(window, delivered, probe.appInfoOffset, selector, reach)) {
             stop = ReadStop();
             return true;
         }
-        if (selector.soleSet() != nullptr)
-            cursor.allowHeapPiece();
         std::size_t size = 0;
         const unsigned char* bytes =
             cursor.readOnHeld(BlockLayout::EstimatedRestBeyond(window, delivered, reach), size);
@@ -103,11 +105,6 @@ bool ReadProbedDrawing(BlockCursor& cursor, const HeaderProbe& probe, AppInfoSel
         stop.reason = PTIOLITE_REASON_NO_BLOCK;
         return false;
     }
-    // A query, which wants one set, reads the rest of a block beyond the window at once where it
-    // fits the largest piece. The facts, which look at every set, keep to the stack's piece, so
-    // that their largest allocation stays that of their list of set GUIDs.
-    if (selector.soleSet() != nullptr)
-        cursor.allowHeapPiece();
     cursor.startAt(probe.appInfoOffset);
     BlockLayout::BlockProgress progress;
     if (BlockLayout::ReadFromSentinel(cursor, selector, progress) && cursor.finish())

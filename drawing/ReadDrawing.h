@@ -36,7 +36,8 @@ bool ReadDrawing(ByteSource& source, BlockCursor::Sizing sizing, HeaderProbe& pr
 
 // The rest of ReadDrawing for a caller whose cursor holds the first window already
 // (BlockCursor::readWindow or adoptWindow) and who probed it: the block at probe's offset, read as
-// ReadDrawing reads it, the window's bytes not read again.
+// ReadDrawing reads it, the window's bytes not read again. The cursor's maker decides whether
+// it may take the heap piece, as ReadDrawing does for a selector of one set.
 bool ReadProbedDrawing(BlockCursor& cursor, const HeaderProbe& probe, AppInfoSelector& selector,
                        ReadStop& stop);
 
