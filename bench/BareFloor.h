@@ -55,13 +55,22 @@ struct BlockExtent {
     std::uint32_t entryCount;
 };
 
+// The minimal reader's first read, at the start of the file.
+constexpr std::size_t MinimalWindowSize = 4096;
+
+// Where the minimal reader's second read starts: behind the window, or at the block's offset
+// where the block starts beyond it.
+inline std::size_t MinimalRestAt(BlockExtent block) {
+    return block.offset > MinimalWindowSize ? block.offset : MinimalWindowSize;
+}
+
 // The bare reads of the minimal reader, the window at buffer and the rest of the block right
 // behind it. Returns the bytes read, so that the compiler keeps every call.
 inline std::size_t ReadLikeMinimalReaderInto(const NativePath& path, BlockExtent block,
                                              unsigned char* buffer) {
-    constexpr std::size_t WindowSize = 4096;
+    constexpr std::size_t WindowSize = MinimalWindowSize;
     const std::size_t blockEnd = block.offset + block.size;
-    const std::size_t restAt = block.offset > WindowSize ? block.offset : WindowSize;
+    const std::size_t restAt = MinimalRestAt(block);
     const std::size_t rest = blockEnd > restAt ? blockEnd - restAt : 0;
     std::size_t total = 0;
 #ifdef _WIN32
@@ -111,14 +120,13 @@ inline std::size_t ReadLikeMinimalReader(const NativePath& path, BlockExtent blo
 // entries this pass takes time of its own, which the reads alone do not show. Returns the bytes
 // read and passed.
 inline std::size_t ReadAndPassLikeMinimalReader(const NativePath& path, BlockExtent block) {
-    constexpr std::size_t WindowSize = 4096;
+    constexpr std::size_t WindowSize = MinimalWindowSize;
     constexpr std::size_t HeadSize = 16 + 2;
     unsigned char* buffer = BareBuffer();
     const std::size_t total = ReadLikeMinimalReaderInto(path, block, buffer);
-    // The rest was read right behind the window, from the block's offset on where the block
-    // starts beyond the window.
-    const std::size_t restAt = block.offset > WindowSize ? block.offset : WindowSize;
-    std::size_t at = block.entriesAt < WindowSize ? block.entriesAt : block.entriesAt - restAt + WindowSize;
+    // The rest was read right behind the window, from MinimalRestAt on.
+    std::size_t at = block.entriesAt < WindowSize ? block.entriesAt
+                                                  : block.entriesAt - MinimalRestAt(block) + WindowSize;
     for (std::uint32_t left = block.entryCount; left != 0 && at + HeadSize <= total; --left) {
         const unsigned char* count = buffer + at + 16;
         at += HeadSize + 2 * (std::size_t{count[0]} | std::size_t{count[1]} << 8);
