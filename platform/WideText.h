@@ -102,7 +102,7 @@ std::int64_t LocalTimeToSeconds(std::int32_t year, std::int32_t month, std::int3
 // inside and moved back afterwards: the same answer, unless the zone changes its offset within
 // those two days.
 struct LocalTimeRequest {
-    std::tm broken;      // the normalised local time to convert, the zone's rule to decide
+    std::int64_t local;  // the normalised local time to convert, in seconds as if it were UTC
     std::int64_t shift;  // seconds added to the local time before its conversion
 };
 
@@ -131,19 +131,26 @@ inline bool PrepareLocalTime(std::int32_t year, std::int32_t month, std::int32_t
     request.shift = local < EdgeMargin ? EdgeMargin
                     : local > LatestLocalTime - EdgeMargin ? -EdgeMargin
                                                            : 0;
-    const std::int64_t converted = local + request.shift;
-    const std::int64_t days = PtIOLite::Text::DayOfSeconds(converted);
-    const std::int64_t secondOfDay = converted - days * SecondsPerDay;
-    const PtIOLite::Text::CivilDate date = PtIOLite::Text::CivilFromDays(days);
-    request.broken = std::tm{};
-    request.broken.tm_year = static_cast<int>(date.year - 1900);
-    request.broken.tm_mon = date.month - 1;
-    request.broken.tm_mday = date.day;
-    request.broken.tm_hour = static_cast<int>(secondOfDay / 3600);
-    request.broken.tm_min = static_cast<int>(secondOfDay / 60 % 60);
-    request.broken.tm_sec = static_cast<int>(secondOfDay % 60);
-    request.broken.tm_isdst = -1;   // not known from the fields: the zone's rule decides
+    request.local = local + request.shift;
     return true;
+}
+
+// The request's local time broken down for a runtime that converts a std::tm, its daylight-saving
+// flag unknown so that the zone's rule decides.
+inline std::tm BrokenDownLocalTime(const LocalTimeRequest& request) noexcept {
+    using PtIOLite::Text::SecondsPerDay;
+    const std::int64_t days = PtIOLite::Text::DayOfSeconds(request.local);
+    const std::int64_t secondOfDay = request.local - days * SecondsPerDay;
+    const PtIOLite::Text::CivilDate date = PtIOLite::Text::CivilFromDays(days);
+    std::tm broken{};
+    broken.tm_year = static_cast<int>(date.year - 1900);
+    broken.tm_mon = date.month - 1;
+    broken.tm_mday = date.day;
+    broken.tm_hour = static_cast<int>(secondOfDay / 3600);
+    broken.tm_min = static_cast<int>(secondOfDay / 60 % 60);
+    broken.tm_sec = static_cast<int>(secondOfDay % 60);
+    broken.tm_isdst = -1;
+    return broken;
 }
 
 // The instant of the request's local time from the runtime's conversion of it, or -1 when the

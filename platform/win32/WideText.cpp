@@ -77,7 +77,8 @@ std::int64_t LocalTimeToSeconds(std::int32_t year, std::int32_t month, std::int3
     LocalTimeRequest request;
     if (!PrepareLocalTime(year, month, day, hour, minute, second, request))
         return -1;
-    return InstantWithinRange(request, _mktime64(&request.broken));
+    std::tm broken = BrokenDownLocalTime(request);
+    return InstantWithinRange(request, _mktime64(&broken));
 }
 
 } // namespace Norvane::Plotrane::PAL::WideText
