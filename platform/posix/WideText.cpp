@@ -225,17 +225,16 @@ int ScanDouble(const WideChar* text, double& value) {
     const WideChar point = LocaleDecimalPoint();
     const WideChar* const start = SkipSpaces(text);
     const WideChar* p = start;
-    std::string ascii;
     // The digits read, as one integer while it stays exact in a double, and how many of them
     // follow the decimal point.
     std::uint64_t digitsValue = 0;
     std::size_t digitCount = 0;
     std::size_t fractionDigits = 0;
     auto isDigit = [](WideChar c) { return c >= '0' && c <= '9'; };
+    auto isExponentMark = [](WideChar c) { return c == 'e' || c == 'E' || c == 'd' || c == 'D'; };
     auto takeDigits = [&] {
         bool any = false;
         for (; isDigit(*p); ++p, any = true) {
-            ascii += static_cast<char>(*p);
             if (digitCount++ < ExactDigits)
                 digitsValue = digitsValue * 10 + static_cast<std::uint64_t>(*p - '0');
         }
@@ -243,11 +242,11 @@ int ScanDouble(const WideChar* text, double& value) {
     };
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+')
-        ascii += static_cast<char>(*p++);
-    bool mantissa = takeDigits();
-    if (*p == point) {
-        ascii += '.';
         ++p;
+    bool mantissa = takeDigits();
+    const WideChar* pointAt = nullptr;
+    if (*p == point) {
+        pointAt = p++;
         const std::size_t before = digitCount;
         mantissa = takeDigits() || mantissa;
         fractionDigits = digitCount - before;
@@ -260,20 +259,27 @@ int ScanDouble(const WideChar* text, double& value) {
     // ("2.5"): its digits and the power of ten of its fraction are both exact doubles, so one
     // division rounds it once, as the conversion of its text does, in every rounding mode.
     if (digitCount <= ExactDigits && fractionDigits < std::size(ExactPowersOfTen) &&
-        !(*p == 'e' || *p == 'E' || *p == 'd' || *p == 'D')) {
+        !isExponentMark(*p)) {
         const double magnitude =
             static_cast<double>(digitsValue) / ExactPowersOfTen[fractionDigits];
         value = negative ? -magnitude : magnitude;
         return 1;
     }
-    if (*p == 'e' || *p == 'E' || *p == 'd' || *p == 'D') {
-        ascii += 'e';
+    const WideChar* const mantissaEnd = p;
+    if (isExponentMark(*p)) {
         ++p;
         if (*p == '-' || *p == '+')
-            ascii += static_cast<char>(*p++);
+            ++p;
         if (!takeDigits())
             return EndOfInput;
     }
+    // Every unit of the number is ASCII here: a sign, digits, the decimal point, an exponent
+    // mark. The conversion is given the full stop and "e" in place of the point and the mark.
+    std::string ascii(start, p);
+    if (pointAt != nullptr)
+        ascii[static_cast<std::size_t>(pointAt - start)] = '.';
+    if (mantissaEnd != p)
+        ascii[static_cast<std::size_t>(mantissaEnd - start)] = 'e';
     value = ConvertAsciiNumber(ascii);
     return 1;
 }
@@ -615,7 +621,7 @@ std::int64_t LocalTimeToSeconds(std::int32_t year, std::int32_t month, std::int3
     if (!PrepareLocalTime(year, month, day, hour, minute, second, request))
         return -1;
     Zone.refresh();
-    return InstantWithinRange(request, InstantOfLocalTime(SecondsAsIfUtc(request.broken)));
+    return InstantWithinRange(request, InstantOfLocalTime(request.local));
 }
 
 } // namespace Norvane::Plotrane::PAL::WideText
