@@ -143,10 +143,15 @@ public:
 
     // Once the block has been read whole: lists the Forgemont set and makes the Marlin answers
     // from what was copied into the room, where the read did not offer them in place.
+    // The list held from the call before is replaced here where the read did not replace it.
     void finish() {
-        if (forgemont.found() && !forgemontListed)
-            ListNumberedProperties(ForgemontPropSetGuid, facts.room.forgemontText,
-                                   facts.forgemontProperties);
+        if (!forgemontListed) {
+            if (forgemont.found())
+                ListNumberedProperties(ForgemontPropSetGuid, facts.room.forgemontText,
+                                       facts.forgemontProperties);
+            else
+                facts.forgemontProperties.clear();
+        }
         if (!marlinConcluded)
             ConcludeMarlin(marlin.found() ? WideView(facts.room.marlinText) : WideView(), facts);
     }
@@ -219,20 +224,29 @@ void EmptyRoom(QdrFileFacts& facts) {
 }
 
 // Resets the answers that the block reader makes during the read, keeping the room of their
-// lists and texts: before a call, and for a block that failed part-way.
-void ForgetBlockAnswers(QdrFileFacts& facts) noexcept {
+// lists and texts, but for the Forgemont properties: before a call. The properties of the call
+// before stay until the read lists the set in their place (or finds none and empties the list),
+// so that the texts they hold lend their storage to the texts listed at their places.
+void ForgetReadAnswers(QdrFileFacts& facts) noexcept {
     facts.marlin = false;
     facts.marlinMarker.clear();
     facts.marlinPairWritten = false;
     facts.beforeDot = 0;
     facts.afterDot = 0;
-    facts.forgemontProperties.clear();
     facts.setGuids.clear();
     facts.setGuidsCut = false;
 }
 
-// Resets every answer of facts, keeping the room its lists and texts had, so that a caller that
-// asks about many files with one object does not allocate them anew for each.
+// Resets every answer that the block reader makes during the read: for a block that failed
+// part-way, and so never listed its Forgemont set.
+void ForgetBlockAnswers(QdrFileFacts& facts) noexcept {
+    ForgetReadAnswers(facts);
+    facts.forgemontProperties.clear();
+}
+
+// Resets every answer of facts but the Forgemont properties, which the read replaces
+// (ForgetReadAnswers), keeping the room its lists and texts had, so that a caller that asks
+// about many files with one object does not allocate them anew for each.
 void Reset(QdrFileFacts& facts) {
     // Field by field, rather than by moving a new object in, which moved every list and text
     // twice (some 450 instructions a call). A field added to the facts must be reset here too:
@@ -251,7 +265,7 @@ void Reset(QdrFileFacts& facts) {
     facts.major = 0;
     facts.minor = 0;
     facts.versionText.clear();
-    ForgetBlockAnswers(facts);
+    ForgetReadAnswers(facts);
     facts.reason = PTIOLITE_REASON_READ_WHOLE;
     facts.reasonOffset = 0;
     facts.reasonEntry = 0;

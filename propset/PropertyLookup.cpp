@@ -635,21 +635,30 @@ WideView StoredText(NumberedElements& elements) noexcept {
 
 void ListNumberedProperties(const GUID& setGuid, WideView setText,
                             std::vector<NumberedProperty>& properties) {
+    // The properties held are rewritten in place, from the first on, so that a text they hold
+    // lends its storage to a text listed at its place; those behind the last listed are removed
+    // at the end, also when an exception passes.
+    std::size_t listed = 0;
+    struct Truncation {
+        std::vector<NumberedProperty>& properties;
+        const std::size_t& listed;
+        ~Truncation() { properties.erase(properties.begin() + static_cast<std::ptrdiff_t>(listed),
+                                         properties.end()); }
+    } truncation{properties, listed};
     if (!TextNamesSet(setText, setGuid))
         return;
 
     // The first occurrence of each number's tag, the one FindProperty finds, is the first one
-    // met here. The numbers met so far are those listed from here on and those whose first
-    // element did not decode. Sets usually write their properties in rising order, so a number
-    // above all met so far is known to be new without a look at them.
-    const std::size_t firstListed = properties.size();
+    // met here. The numbers met so far are those listed and those whose first element did not
+    // decode. Sets usually write their properties in rising order, so a number above all met so
+    // far is known to be new without a look at them.
     std::vector<std::uint32_t> undecoded;
     bool anyMet = false;
     std::uint32_t highestMet = 0;
     const auto met = [&](std::uint32_t number) {
         if (!anyMet || number > highestMet)
             return false;
-        for (std::size_t i = firstListed; i < properties.size(); ++i)
+        for (std::size_t i = 0; i < listed; ++i)
             if (properties[i].id == number)
                 return true;
         return std::find(undecoded.begin(), undecoded.end(), number) != undecoded.end();
@@ -668,21 +677,17 @@ void ListNumberedProperties(const GUID& setGuid, WideView setText,
             undecoded.push_back(number);
             continue;
         }
-        // The value is decoded into its place in the list, which a value that does not decode,
-        // or an exception, leaves again.
-        NumberedProperty& property = properties.emplace_back();
-        property.id = number;
-        bool stored = false;
-        try {
-            stored = StoreValue(element, valueText, property.value);
-        } catch (...) {
-            properties.pop_back();
-            throw;
-        }
-        if (!stored) {
-            properties.pop_back();
+        // The value is decoded into its place in the list, which counts as listed once it
+        // decoded.
+        if (listed == properties.size())
+            properties.emplace_back();
+        NumberedProperty& property = properties[listed];
+        if (!StoreValue(element, valueText, property.value)) {
             undecoded.push_back(number);
+            continue;
         }
+        property.id = number;
+        ++listed;
     }
 }
 

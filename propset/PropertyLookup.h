@@ -79,12 +79,15 @@ bool FindStoredValue(const GUID& setGuid, WideView storedUnits, const PropertyId
 // The same for FindProperty.
 bool FindValue(const GUID& setGuid, WideView setText, const PropertyId& id, FoundValue& found);
 
-// Appends to properties every numbered property of the set setGuid that FindProperty finds in
-// setText, each once, with the value FindProperty gives for its number, in the order in which
-// the elements first appear in the text. Elements keyed by a name, and numbers that the opening
-// tag of a numeric lookup cannot carry (leading zeros, a sign, blanks, above 2147483647), are
-// not listed. Nothing is appended when the set marker names another set or none. Throws only what
-// FindProperty throws, and std::bad_alloc for the list.
+// Fills properties (replacing what it held) with every numbered property of the set setGuid
+// that FindProperty finds in setText, each once, with the value FindProperty gives for its
+// number, in the order in which the elements first appear in the text. Elements keyed by a name,
+// and numbers that the opening tag of a numeric lookup cannot carry (leading zeros, a sign,
+// blanks, above 2147483647), are not listed. The list is emptied when the set marker names
+// another set or none. A text that the list held lends its storage to the text listed at its
+// place, so that a caller who lists set after set into one list does not allocate for each.
+// Throws only what FindProperty throws, and std::bad_alloc for the list; the list then holds
+// properties of the text, each with its value, but not necessarily all of them.
 void ListNumberedProperties(const GUID& setGuid, WideView setText,
                             std::vector<NumberedProperty>& properties);
 

@@ -68,23 +68,34 @@ TEST_F(FileFactsTest, EqualWhatTheExportsAnswerOneByOne) {
     }
 }
 
-// One object asked about every case in turn, forward and back, answers as the exports do: the
-// room it keeps between calls never shows in an answer, and the room of a large set is not kept.
+// One object asked about every case in turn, forward and back, and about every case right after
+// a drawing with a value of every kind, answers as the exports do: the room it keeps between
+// calls and the answers of the call before never show in an answer, and the room of a large set
+// is not kept.
 TEST_F(FileFactsTest, OneObjectAskedAboutManyFilesAnswersAsTheExports) {
     std::vector<FactsCase> cases = HardFactsCases();
     const std::u16string large(20000, u'x');
     cases.insert(cases.begin() + static_cast<std::ptrdiff_t>(cases.size() / 2),
                  {"large set", ForgemontDrawing(ForgemontMarker + TextProp(7, large)), u"large.qdr",
                   true, 8, true, {258, 7}, {ForgemontSet}});
+    const auto everyKind = std::find_if(cases.begin(), cases.end(), [](const FactsCase& c) {
+        return std::string(c.what) == "values of every kind";
+    });
+    ASSERT_NE(everyKind, cases.end());
     std::vector<WrittenFactsCase> written;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         TempFolder& own = folders.emplace_back();
         written.push_back(WriteFactsCase(own, cases[i]));
     }
+    const WideString everyKindPath =
+        WidePath(written[static_cast<std::size_t>(everyKind - cases.begin())].file);
     QdrFileFacts facts;
-    for (const bool forward : {true, false}) {
+    for (const int order : {0, 1, 2}) {
         for (std::size_t k = 0; k < cases.size(); ++k) {
-            const std::size_t i = forward ? k : cases.size() - 1 - k;
+            const std::size_t i = order == 1 ? cases.size() - 1 - k : k;
+            if (order == 2) {
+                ASSERT_TRUE(GetQdrFileFacts(everyKindPath.c_str(), facts));
+            }
             const WideString path = WidePath(written[i].file);
             SCOPED_TRACE(std::string(cases[i].what) + ": " + TestSupport::Printable(path));
             EXPECT_EQ(GetQdrFileFacts(path.c_str(), facts), cases[i].blockRead);

@@ -114,14 +114,19 @@ std::vector<WideString> SetTexts() {
 }
 
 TEST(ListNumberedProperties, ListsWhatFindPropertyFindsInTheOrderOfFirstAppearance) {
+    // One list for every text, as a caller that lists set after set keeps it: what the text
+    // before left in it, values of other kinds and texts of other lengths at the same places,
+    // never shows in the listing of the next. It starts with properties of its own, replaced.
+    std::vector<NumberedProperty> listed(3);
+    listed[0].id = 77;
+    listed[0].value.setString(PT_W("a text longer than any value below, so that its room is lent"));
+    listed[1].id = 78;
+    listed[1].value.setInt(5);
+    listed[2].id = 1;
+    listed[2].value.setString(PT_W("x"));
     for (const WideString& text : SetTexts()) {
         SCOPED_TRACE(Printable(text));
-        std::vector<NumberedProperty> listed;
-        listed.emplace_back();   // the list is appended to
-        listed.back().id = 77;
         ListNumberedProperties(Forgemont, text, listed);
-        ASSERT_FALSE(listed.empty());
-        EXPECT_EQ(listed.front().id, 77u);
 
         // The numbers FindProperty finds, in the order of their first tags in the text.
         std::vector<std::pair<std::size_t, std::uint32_t>> found;
@@ -133,7 +138,7 @@ TEST(ListNumberedProperties, ListsWhatFindPropertyFindsInTheOrderOfFirstAppearan
                 continue;
             found.emplace_back(text.find(PT_W("<prop id=\"") + Decimal(number) + PT_W("\">")), number);
             const auto listedOne =
-                std::find_if(listed.begin() + 1, listed.end(),
+                std::find_if(listed.begin(), listed.end(),
                              [number](const NumberedProperty& p) { return p.id == number; });
             ASSERT_NE(listedOne, listed.end()) << number;
             EXPECT_TRUE(Fixture::FactsAgreementDetail::SameValue(listedOne->value, value)) << number;
@@ -142,8 +147,8 @@ TEST(ListNumberedProperties, ListsWhatFindPropertyFindsInTheOrderOfFirstAppearan
         std::vector<std::uint32_t> expected, ids;
         for (const auto& one : found)
             expected.push_back(one.second);
-        for (std::size_t i = 1; i < listed.size(); ++i)
-            ids.push_back(listed[i].id);
+        for (const NumberedProperty& property : listed)
+            ids.push_back(property.id);
         EXPECT_EQ(ids, expected);
     }
 }
@@ -162,8 +167,9 @@ TEST(ListNumberedProperties, FollowsTheTextsOrder) {
     // 4's content ends at the first closing tag, inside its text, so it does not decode; 6 stands
     // inside it; 5's first element does not decode.
     EXPECT_EQ(ids, (std::vector<std::uint32_t>{9, 3, 6, 1}));
+    // A set of another GUID lists nothing, and so empties the list.
     ListNumberedProperties(Other, text, listed);
-    EXPECT_EQ(listed.size(), 4u);
+    EXPECT_TRUE(listed.empty());
 }
 
 TEST(FindPropertyTexts, GiveTheTextGettersTextForEachNumber) {
