@@ -89,6 +89,10 @@ void ConcludeMarlin(WideView marlinText, QdrFileFacts& facts) {
     static constexpr std::uint32_t Wanted[2] = {MarlinMarkerId, MarlinNumberPairId};
     WideView texts[2];
     FindPropertyTexts(MarlinPropSetGuid, marlinText, Wanted, 2, texts);
+    // Neither text, as in every drawing without a Marlin set: no marker and no pair, the answers
+    // as the facts were reset to.
+    if (texts[0].empty() && texts[1].empty())
+        return;
     facts.marlinMarker.assign(texts[0]);
     facts.marlin = IsMarlinMarker(facts.marlinMarker.c_str());
     const MarlinPairAnswer pair = ReadMarlinPair(WideString(texts[1]).c_str());
