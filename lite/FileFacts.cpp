@@ -146,8 +146,8 @@ public:
     }
 
     // Once the block has been read whole: lists the Forgemont set and makes the Marlin answers
-    // from what was copied into the room, where the read did not offer them in place.
-    // The list held from the call before is replaced here where the read did not replace it.
+    // from what was copied into the room, where the read did not offer them in place. The list
+    // of the call before, where the read did not replace it, is replaced or emptied here.
     void finish() {
         if (!forgemontListed) {
             if (forgemont.found())

@@ -637,14 +637,16 @@ void ListNumberedProperties(const GUID& setGuid, WideView setText,
                             std::vector<NumberedProperty>& properties) {
     // The properties held are rewritten in place, from the first on, so that a text they hold
     // lends its storage to a text listed at its place; those behind the last listed are removed
-    // at the end, also when an exception passes.
+    // when the listing ends, also when an exception passes.
     std::size_t listed = 0;
-    struct Truncation {
+    struct RemoveUnlisted {
         std::vector<NumberedProperty>& properties;
         const std::size_t& listed;
-        ~Truncation() { properties.erase(properties.begin() + static_cast<std::ptrdiff_t>(listed),
-                                         properties.end()); }
-    } truncation{properties, listed};
+        ~RemoveUnlisted() {
+            const auto end = properties.begin() + static_cast<std::ptrdiff_t>(listed);
+            properties.erase(end, properties.end());
+        }
+    } removeUnlisted{properties, listed};
     if (!TextNamesSet(setText, setGuid))
         return;
 
