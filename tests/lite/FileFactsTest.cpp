@@ -89,11 +89,12 @@ TEST_F(FileFactsTest, OneObjectAskedAboutManyFilesAnswersAsTheExports) {
     }
     const WideString everyKindPath =
         WidePath(written[static_cast<std::size_t>(everyKind - cases.begin())].file);
+    enum class Order { Forward, Backward, EachAfterEveryKind };
     QdrFileFacts facts;
-    for (const int order : {0, 1, 2}) {
+    for (const Order order : {Order::Forward, Order::Backward, Order::EachAfterEveryKind}) {
         for (std::size_t k = 0; k < cases.size(); ++k) {
-            const std::size_t i = order == 1 ? cases.size() - 1 - k : k;
-            if (order == 2) {
+            const std::size_t i = order == Order::Backward ? cases.size() - 1 - k : k;
+            if (order == Order::EachAfterEveryKind) {
                 ASSERT_TRUE(GetQdrFileFacts(everyKindPath.c_str(), facts));
             }
             const WideString path = WidePath(written[i].file);
