@@ -22,6 +22,16 @@ namespace BlockLayout {
 // Each entry starts with its set's GUID as stored and the unit count of its text: read as one
 // field, since the entry fails alike wherever in them the file ends.
 constexpr std::uint32_t EntryHeadSize = 16 + 2;
+
+// The unit count that the entry head at head stores behind its GUID.
+inline std::uint32_t UnitCountOfHead(const unsigned char* head) noexcept {
+    return LoadLittleEndian<std::uint16_t>(head + 16);
+}
+
+// The bytes of the entry whose head is at head: the head and its text.
+inline std::size_t EntrySizeOfHead(const unsigned char* head) noexcept {
+    return EntryHeadSize + 2 * std::size_t{UnitCountOfHead(head)};
+}
 // What follows the sentinel before the first entry at the least: the first value, the unit
 // count of the first string and the entry count.
 constexpr std::uint32_t PreambleSize = 4 + 2 + 4;
@@ -102,7 +112,7 @@ inline std::uint32_t PassOtherSets(BlockCursor& cursor, const GuidBytes& soleSet
             if (word == wanted[1])
                 break;
         }
-        const std::size_t whole = EntryHeadSize + 2 * std::size_t{LoadLittleEndian<std::uint16_t>(head + 16)};
+        const std::size_t whole = EntrySizeOfHead(head);
         if (available - at < whole)
             break;
         beforeLast = last;
@@ -205,9 +215,7 @@ bool WalkHeldEntries(const unsigned char* bytes, std::size_t size, std::size_t e
     std::size_t at = entries;
     for (std::uint32_t left = count; left != 0; --left) {
         // An entry whose head is not held is at least as large as its head.
-        std::size_t whole = EntryHeadSize;
-        if (size - at >= EntryHeadSize)
-            whole += 2 * std::size_t{LoadLittleEndian<std::uint16_t>(bytes + at + 16)};
+        const std::size_t whole = size - at >= EntryHeadSize ? EntrySizeOfHead(bytes + at) : EntryHeadSize;
         if (size - at < whole) {
             reach = {entries, count, left, at};
             return false;
@@ -228,10 +236,7 @@ inline std::uint64_t EstimatedRestBeyond(const unsigned char* bytes, std::size_t
     if (reach.left == 0)
         return 0;
     const std::uint32_t passed = reach.count - reach.left;
-    const std::uint64_t stoppedAt =
-        size - reach.at >= EntryHeadSize
-            ? EntryHeadSize + 2 * std::uint64_t{LoadLittleEndian<std::uint16_t>(bytes + reach.at + 16)}
-            : 0;
+    const std::uint64_t stoppedAt = size - reach.at >= EntryHeadSize ? EntrySizeOfHead(bytes + reach.at) : 0;
     const std::uint64_t each = passed > 0 ? (reach.at - reach.entries + passed - 1) / passed : stoppedAt;
     if (each == 0)
         return 0;
@@ -418,7 +423,7 @@ bool ReadFromSentinel(Reader& reader, AppInfoSelector& selector, BlockProgress& 
             head = copied;
         }
         const GUID setGuid = GuidOfStoredBytes(head);
-        const std::uint32_t units = LoadLittleEndian<std::uint16_t>(head + 16);
+        const std::uint32_t units = UnitCountOfHead(head);
         Expect(reader, units * 2 + (entriesLeft - 1) * EntryHeadSize);
         Estimate(reader, index, progress.entryStart - firstEntryStart, entriesLeft,
                  EntryHeadSize + units * 2, EntryHeadSize);
