@@ -25,9 +25,10 @@ struct BenchQuery {
 };
 
 // For each drawing of BenchDrawings: its floor, the minimal reader, with the bare pass over the
-// block's entries beside it, and the two-open pipeline's reads; the block read of the variant query alone ("ReadBlock": the Forgemont set's text kept,
-// no property looked up, through the queries' one open); the variant query of the
-// Forgemont marker; and the facts query, which lists every set's GUID. On the drawing of a
+// block's entries beside it, and the two-open pipeline's reads; the block read of the variant
+// query alone ("ReadBlock": the Forgemont set's text kept, no property looked up, through the
+// queries' one open); the variant query of the Forgemont marker; and the facts query, which
+// lists every set's GUID. On the drawing of a
 // Forgemont application also IsForgemontQdrFile, GetForgemontFileVersion and IsMarlinQdrFile
 // (which takes both of its properties from one read).
 std::vector<BenchQuery> BenchQueries();

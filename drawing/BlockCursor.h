@@ -58,8 +58,9 @@ public:
     // The window as readWindow reads it from a source that ends at a short read (a file), for a
     // caller that read it already with the source's one read at offset 0, which delivered the
     // delivered bytes at window (at most WindowSize), before any read of this cursor: they are
-    // copied, and the cursor goes on as after readWindow. A query reads its window into a buffer of its own and needs the cursor,
-    // with its large piece, only for a block that reaches beyond the window.
+    // copied, and the cursor goes on as after readWindow. A query reads its window into a buffer
+    // of its own and needs the cursor, with its large piece, only for a block that reaches beyond
+    // the window.
     void adoptWindow(const unsigned char* window, std::size_t delivered) noexcept;
 
     // For a block that reaches beyond the window: reads the more bytes that its rest probably
